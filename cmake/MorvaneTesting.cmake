@@ -1,0 +1,31 @@
+# morvane_add_gtest(name SOURCES a.cpp ... LIBS lib ...)  a GoogleTest executable registered with CTest
+# morvane_add_qtest(name SOURCES a.cpp ... LIBS lib ...)  a QtTest executable registered with CTest
+# Tests find shared fixtures through MORVANE_FIXTURES_DIR and the built data folder through MORVANE_DATA_DIR.
+set(MORVANE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/../shared/fixtures)
+
+function(_morvane_test_common name)
+  target_compile_definitions(${name} PRIVATE
+    MORVANE_FIXTURES_DIR="${MORVANE_FIXTURES_DIR}"
+    MORVANE_DATA_DIR="${MORVANE_DATA_DIR}"
+    MORVANE_TEST_BIN_DIR="${CMAKE_CURRENT_BINARY_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/bin)
+endfunction()
+
+function(morvane_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  _morvane_test_common(${name})
+  add_test(NAME ${name} COMMAND ${name})
+endfunction()
+
+function(morvane_add_qtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} Qt6::Test Qt6::Widgets)
+  _morvane_test_common(${name})
+  add_test(NAME ${name} COMMAND ${name} -platform xcb)
+  # Mesa and Qt keep allocations of their own to the end: no leak check for widget tests.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0")
+endfunction()

@@ -1,0 +1,10 @@
+// A stand-in texture library whose initialisation answers FAKE_INIT_RESULT and which counts
+// its shutdowns.
+#include "vtflib_entries.h"
+
+#define EXPORT extern "C" __attribute__((visibility("default")))
+
+EXPORT int fake_shutdown_calls = 0;
+
+EXPORT vlBool vlInitialize(void) { return FAKE_INIT_RESULT; }
+EXPORT void vlShutdown(void) { ++fake_shutdown_calls; }
