@@ -29,3 +29,27 @@ function(morvane_add_qtest name)
   # Mesa and Qt keep allocations of their own to the end: no leak check for widget tests.
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0")
 endfunction()
+
+# morvane_add_fuzzer(name SOURCES a.cpp ... LIBS lib ... [SEEDS generator-target])
+# A libFuzzer target (clang only, MORVANE_FUZZ=ON), built by the target `fuzzers`. scripts/fuzz.sh runs
+# each for a bounded time on the corpus folder fuzz-corpus/<name>/ of the build tree; SEEDS names an
+# executable that writes seed files into the folder given as its one argument.
+if(MORVANE_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+function(morvane_add_fuzzer name)
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  if(NOT MORVANE_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  add_dependencies(fuzzers ${name})
+  if(F_SEEDS)
+    add_dependencies(fuzzers ${F_SEEDS})
+    set_property(GLOBAL APPEND PROPERTY MORVANE_FUZZ_SEEDS "${name}=$<TARGET_FILE:${F_SEEDS}>")
+  endif()
+endfunction()

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for $1 seconds (default 60)
+# on its corpus, seeded by its seed generator. Fails on any crash or sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+bash scripts/setup.sh
+CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMORVANE_FUZZ=ON -DMORVANE_TESTS=OFF \
+  -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz --target fuzzers -j "$(nproc)"
+cd build-fuzz/fuzz
+status=0
+shopt -s nullglob
+for target in *; do
+  [ -x "$target" ] && [ -f "$target" ] || continue
+  mkdir -p "../fuzz-corpus/$target"
+  seeder=$(grep "^$target=" seeds.txt | cut -d= -f2- || true)
+  [ -n "$seeder" ] && "$seeder" "../fuzz-corpus/$target"
+  echo "== fuzzing $target for ${seconds}s"
+  if ! "./$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="../fuzz-crash-$target-" "../fuzz-corpus/$target" >"../fuzz-$target.log" 2>&1; then
+    tail -n 60 "../fuzz-$target.log"
+    status=1
+  fi
+done
+exit $status
