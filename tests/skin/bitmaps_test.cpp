@@ -31,7 +31,6 @@ QImage whiteImage(int w, int h)
     return image;
 }
 
-
 TColor NonWhiteWindow(int index) { return index == COLOR_WINDOW ? 0x202020 : ref::TestColors(index); }
 
 } // namespace

@@ -11,7 +11,6 @@ namespace {
 
 constexpr TColor kWindowBack = 0x302010;
 
-
 QFont testFont()
 {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
