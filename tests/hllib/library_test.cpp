@@ -17,7 +17,7 @@ TEST(Library, CreateAcceptsTheFivePackageTypesOnly) {
   struct Row {
     hlInt type;
     hlBool ok;
-  } rows[] = {{HL_PACKAGE_VPK, 1}, {HL_PACKAGE_PAK, 1}, {0, 0}, {1, 0}, {4, 0}, {5, 0}, {7, 0}, {10, 0}, {-1, 0}};
+  } rows[] = {{HL_PACKAGE_VPK, 1}, {HL_PACKAGE_PAK, 1}, {HL_PACKAGE_GCF, 1}, {HL_PACKAGE_NCF, 1}, {0, 0}, {1, 0}, {4, 0}, {5, 0}, {7, 0}, {10, 0}, {-1, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
     hlUInt id = 0;

@@ -59,6 +59,7 @@ struct GcfOptions {
   uint32_t version = 6;        // 1, 3, 5 or 6
   uint32_t blockSize = 512;    // small blocks make fragments in small fixtures
   bool interleave = true;      // alternate the blocks of files, so that fragments matter
+  bool blockEntryMapInV6 = false;  // some readers expect the older table in version 6 too
 };
 
 struct CacheLayout {

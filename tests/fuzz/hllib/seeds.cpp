@@ -37,6 +37,23 @@ void pakSeeds(const std::string& dir) {
                                      {"empty.txt", {}}}));
 }
 
+std::vector<pkgw::CacheFile> cacheFiles() {
+  return {{"materials/a.vtf", pattern(1500, 1)}, {"materials/b.vmt", bytesOf("\"Water\" {}")},
+          {"empty/", {}},                        {"a.txt", pattern(40, 2)},
+          {"half.bin", pattern(900, 3), 0, 300}, {"secret.bin", pattern(10, 4), 0x100}};
+}
+
+void gcfSeeds(const std::string& dir) {
+  for (uint32_t version : {1u, 3u, 5u, 6u}) {
+    pkgw::GcfOptions o;
+    o.version = version;
+    o.blockSize = 256;
+    save(dir, "v" + std::to_string(version) + ".gcf", pkgw::writeGcf(cacheFiles(), o));
+  }
+}
+
+void ncfSeeds(const std::string& dir) { save(dir, "a.ncf", pkgw::writeNcf(cacheFiles())); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +65,7 @@ int main(int argc, char** argv) {
   struct {
     const char* format;
     void (*write)(const std::string&);
-  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}};
+  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}, {"gcf", gcfSeeds}, {"ncf", ncfSeeds}};
   bool any = false;
   for (const auto& w : writers)
     if (dir.find(std::string("hllib_") + w.format) != std::string::npos) {
