@@ -1,0 +1,152 @@
+#include "layout.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include "menubar.h"
+#include "pending_windows.h"
+#include "strings.h"
+#include "utils.h"
+#include "vantor.h"
+
+QColor windowColour(int32_t color) {
+  const auto c = static_cast<uint32_t>(color);
+  if ((c & 0xFF000000u) == 0)
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+  const QPalette palette = QApplication::palette();
+  switch (c & 0xFF) {
+    case 5: return palette.color(QPalette::Base);
+    case 8: return palette.color(QPalette::Text);
+    case 12: return QColor(171, 171, 171);
+    case 13: return palette.color(QPalette::Highlight);
+    case 14: return palette.color(QPalette::HighlightedText);
+    case 15: return palette.color(QPalette::Button);
+    case 16: return palette.color(QPalette::Mid);
+    default: return palette.color(QPalette::Window);
+  }
+}
+
+// ---------------------------------------------------------------- view modes
+
+void TWin_Vantor::InterfaceProc(uint8_t mode) {
+  switch (mode) {
+    case 0:
+      VexaEditor->hide();
+      VexaDisplay->hide();
+      setWindowTitle(QString::fromLatin1(SMainCaption));
+      break;
+    case 1:
+      VexaEditor->show();
+      VexaDisplay->hide();
+      break;
+    case 2:
+      VexaEditor->hide();
+      VexaDisplay->show();
+      break;
+    case 3:
+      VexaFileList->hide();
+      VexaFileListSpill->hide();
+      break;
+    case 4:
+      VexaFileList->show();
+      VexaFileListSpill->show();
+      break;
+    default:
+      break;
+  }
+  if (displayShown())
+    Timer_Repaint->start();
+  else
+    Timer_Repaint->stop();
+  FormResize();
+  VexaFileListSpill->update();
+}
+
+void TWin_Vantor::SetBrowserWidth(int width) {
+  VexaFileList->resize(ClampValue(width, kBrowserMinWidth, kBrowserMaxWidth), VexaFileList->height());
+  FormResize();
+}
+
+void TWin_Vantor::FormResize() {
+  const int w = width();
+  const int h = height();
+  VexaMenu->setGeometry(0, 0, w, kMenuHeight);
+  MIB_About->move(VexaMenu->width() - MIB_About->width() - 3, MIB_About->y());
+  const int top = kMenuHeight;
+  const int areaHeight = std::max(0, h - top);
+  int left = 0;
+  if (listShown()) {
+    VexaFileList->setGeometry(0, top, VexaFileList->width(), areaHeight);
+    VexaFileListSpill->setGeometry(VexaFileList->width(), top, kSplitterWidth, areaHeight);
+    left = VexaFileListSpill->x() + VexaFileListSpill->width();
+  }
+  const QRect area(left, top, std::max(0, w - left), areaHeight);
+  VexaDisplay->setGeometry(area);
+  VexaEditor->setGeometry(area);
+  if (displayShown()) VTF_Resize();
+}
+
+// ---------------------------------------------------------------- focus follows the mouse
+
+namespace {
+bool controlPanelActive() { return Win_ControlPanel && QApplication::activeWindow() == Win_ControlPanel; }
+}  // namespace
+
+void TWin_Vantor::VexaFileListMouseMove() {
+  if (!VexaFileList->hasFocus() && !controlPanelActive()) VexaFileList->setFocus();
+}
+
+void TWin_Vantor::VexaEditorMouseMove() {
+  if (!VexaEditor->hasFocus() && !controlPanelActive()) VexaEditor->setFocus();
+}
+
+void TWin_Vantor::AppEventsMinimize() { AppEventsTag = 1; }
+void TWin_Vantor::AppEventsRestore() { AppEventsTag = 0; }
+
+// ---------------------------------------------------------------- splitter
+
+TSplitterBar::TSplitterBar(QWidget* parent) : QWidget(parent) {
+  setCursor(Qt::SizeHorCursor);
+  setFixedWidth(TWin_Vantor::kSplitterWidth);
+}
+
+bool TSplitterBar::Flat() const { return Win_Vantor && !Win_Vantor->VexaEditor->isHidden(); }
+
+void TSplitterBar::paintEvent(QPaintEvent*) {
+  try {
+    QPainter painter(this);
+    const QPalette& p = palette();
+    painter.fillRect(rect(), p.color(QPalette::Button));
+    painter.setPen(p.color(QPalette::Mid));
+    painter.drawLine(0, 0, 0, height() - 1);
+    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
+    if (!Flat()) {
+      // The track: a column of grip dots in the middle.
+      const int x = width() / 2 - 1;
+      for (int y = height() / 2 - 12; y <= height() / 2 + 12; y += 4) painter.fillRect(x, y, 2, 2, p.color(QPalette::Dark));
+    }
+  } catch (...) {
+  }
+}
+
+void TSplitterBar::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  grab_ = event->position().toPoint().x();
+}
+
+void TSplitterBar::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_ || !Win_Vantor) return;
+  const int x = mapTo(Win_Vantor, event->position().toPoint()).x() - grab_;
+  Win_Vantor->SetBrowserWidth(x);
+}
+
+void TSplitterBar::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dragging_ = false;
+}
