@@ -16,7 +16,7 @@
 
 #include "cp1252.h"
 #include "pending_windows.h"
-#include "strings.h"
+#include "messages.h"
 #include "texlib.h"
 #include "utils.h"
 #include "vantor.h"

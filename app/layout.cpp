@@ -11,7 +11,7 @@
 
 #include "menubar.h"
 #include "pending_windows.h"
-#include "strings.h"
+#include "messages.h"
 #include "utils.h"
 #include "vantor.h"
 

@@ -7,7 +7,7 @@
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 
-#include "strings.h"
+#include "messages.h"
 #include "vantor.h"
 #include "vtf_state.h"
 

@@ -34,8 +34,11 @@ QListWidget* TWin_Vantor::MakeFileList() {
 }
 
 void TWin_Vantor::VV_SetDir(const QString& dir) {
+  const QString old = CurrentPath;
   CurrentPath = dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
+  if (!Package.Opened && CurrentPath == old) return;
   VV_UpdateFileList();
+  if (VexaFileList->count() > 0) VexaFileList->setCurrentRow(0);
 }
 
 void TWin_Vantor::VV_UpdateFileList() {

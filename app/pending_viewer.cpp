@@ -39,7 +39,9 @@ void TWin_Vantor::Timer_RepaintVTF() {
 
 void TWin_Vantor::VTF_NextFrame() {}
 void TWin_Vantor::VTF_PrevFrame() {}
-void TWin_Vantor::VTF_PlayFrames() {}
+void TWin_Vantor::VTF_PlayFrames() {
+  if (VTFState.Loaded && VTFState.FrameCount > 1) Timer_Frame->start(Options.FrameRate);
+}
 void TWin_Vantor::VTF_StopFrames() { Timer_Frame->stop(); }
 void TWin_Vantor::Timer_FrameTimer() { VTF_NextFrame(); }
 void TWin_Vantor::VTF_SaveAs() {}

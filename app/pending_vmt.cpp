@@ -7,7 +7,7 @@
 
 #include "cp1252.h"
 #include "message_box.h"
-#include "strings.h"
+#include "messages.h"
 #include "utils.h"
 #include "vantor.h"
 #include "vmt_state.h"

@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "options.h"
-#include "strings.h"
+#include "messages.h"
 #include "vantor.h"
 
 void CentreOnMainWindow(QWidget* window) {

@@ -8,7 +8,7 @@
 
 #include "file_dialogs.h"
 #include "message_box.h"
-#include "strings.h"
+#include "messages.h"
 #include "system.h"
 
 namespace {

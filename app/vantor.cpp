@@ -23,7 +23,7 @@
 #include "layout.h"
 #include "menubar.h"
 #include "pending_windows.h"
-#include "strings.h"
+#include "messages.h"
 #include "system.h"
 #include "texlib.h"
 #include "utils.h"
