@@ -11,26 +11,10 @@
 
 #include "menubar.h"
 #include "pending_windows.h"
+#include "skin.h"
 #include "messages.h"
 #include "utils.h"
 #include "vantor.h"
-
-QColor windowColour(int32_t color) {
-  const auto c = static_cast<uint32_t>(color);
-  if ((c & 0xFF000000u) == 0)
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
-  const QPalette palette = QApplication::palette();
-  switch (c & 0xFF) {
-    case 5: return palette.color(QPalette::Base);
-    case 8: return palette.color(QPalette::Text);
-    case 12: return QColor(171, 171, 171);
-    case 13: return palette.color(QPalette::Highlight);
-    case 14: return palette.color(QPalette::HighlightedText);
-    case 15: return palette.color(QPalette::Button);
-    case 16: return palette.color(QPalette::Mid);
-    default: return palette.color(QPalette::Window);
-  }
-}
 
 // ---------------------------------------------------------------- view modes
 
@@ -77,6 +61,7 @@ void TWin_Vantor::FormResize() {
   const int w = width();
   const int h = height();
   VexaMenu->setGeometry(0, 0, w, kMenuHeight);
+  VexaMenuBackground->setGeometry(0, 0, w, kMenuHeight);
   MIB_About->move(VexaMenu->width() - MIB_About->width() - 3, MIB_About->y());
   const int top = kMenuHeight;
   const int areaHeight = std::max(0, h - top);
@@ -118,22 +103,7 @@ TSplitterBar::TSplitterBar(QWidget* parent) : QWidget(parent) {
 
 bool TSplitterBar::Flat() const { return Win_Vantor && !Win_Vantor->VexaEditor->isHidden(); }
 
-void TSplitterBar::paintEvent(QPaintEvent*) {
-  try {
-    QPainter painter(this);
-    const QPalette& p = palette();
-    painter.fillRect(rect(), p.color(QPalette::Button));
-    painter.setPen(p.color(QPalette::Mid));
-    painter.drawLine(0, 0, 0, height() - 1);
-    painter.drawLine(width() - 1, 0, width() - 1, height() - 1);
-    if (!Flat()) {
-      // The track: a column of grip dots in the middle.
-      const int x = width() / 2 - 1;
-      for (int y = height() / 2 - 12; y <= height() / 2 + 12; y += 4) painter.fillRect(x, y, 2, 2, p.color(QPalette::Dark));
-    }
-  } catch (...) {
-  }
-}
+void TSplitterBar::paintEvent(QPaintEvent*) { PaintSplitter(*this, Flat()); }
 
 void TSplitterBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;

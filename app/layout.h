@@ -1,13 +1,7 @@
-// The work area: the splitter between the browser and the view, and the window colour.
+// The work area: the splitter between the browser and the view.
 #pragma once
 
-#include <QColor>
 #include <QWidget>
-
-#include <cstdint>
-
-// A TColor ($00BBGGRR, or $FF0000nn for a system colour) as the colour to paint now.
-QColor windowColour(int32_t color);
 
 // The 12-pixel bar right of the browser; dragging it resizes the browser live.
 class TSplitterBar : public QWidget {

@@ -1,13 +1,11 @@
 #include "menubar.h"
 
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 
 #include "pending_windows.h"
 #include "vantor.h"
 
-TMenuBarButton::TMenuBarButton(Id id, QWidget* parent) : QWidget(parent), id_(id) {
+TMenuBarButton::TMenuBarButton(Id id, const SkinImage* bar, QWidget* parent) : SkinImage(parent), id_(id), bar_(bar) {
   setMouseTracking(true);
   // A press that closes this button's open menu must not open it again.
   setAttribute(Qt::WA_NoMouseReplay);
@@ -15,37 +13,16 @@ TMenuBarButton::TMenuBarButton(Id id, QWidget* parent) : QWidget(parent), id_(id
   setObjectName(QString::fromLatin1(names[id]));
 }
 
-void TMenuBarButton::SetText(const QString& text) {
-  text_ = text;
-  update();
-}
+void TMenuBarButton::SetText(const QString& text) { text_ = text; }
 
 void TMenuBarButton::Paint(int look) {
-  if (look == look_) return;
   look_ = look;
-  update();
+  const QFont font = Win_Vantor ? Win_Vantor->font() : this->font();
+  SkinMenuButton(*this, *bar_, static_cast<uint8_t>(look), font, text_);
 }
 
 void TMenuBarButton::MouseLeave() {
-  if (Tag == 0) Paint(1);
-}
-
-void TMenuBarButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  const QRect r = rect().adjusted(0, 0, -1, -1);
-  if (look_ == 2) {
-    painter.setPen(QColor(0x8A, 0x9B, 0xB0));
-    painter.setBrush(QColor(0xE4, 0xEC, 0xF6));
-    painter.drawRect(r);
-  } else if (look_ == 3) {
-    painter.setPen(QColor(0x6A, 0x7B, 0x90));
-    painter.setBrush(QColor(0xC8, 0xD4, 0xE2));
-    painter.drawRect(r);
-  }
-  painter.setPen(palette().color(QPalette::WindowText));
-  painter.setFont(font());
-  painter.drawText(rect().translated(look_ == 3 ? 1 : 0, look_ == 3 ? 1 : 0), Qt::AlignCenter, text_);
+  if (Tag == 0 && look_ != 1) Paint(1);
 }
 
 void TMenuBarButton::mousePressEvent(QMouseEvent* event) {
@@ -66,16 +43,6 @@ void TMenuBarButton::mouseMoveEvent(QMouseEvent*) {
 
 void TMenuBarButton::leaveEvent(QEvent*) { MouseLeave(); }
 
-void TMenuBarStrip::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QLinearGradient gradient(0, 0, 0, height());
-  gradient.setColorAt(0, QColor(0xFB, 0xFC, 0xFE));
-  gradient.setColorAt(1, QColor(0xDD, 0xE3, 0xEC));
-  painter.fillRect(rect(), gradient);
-  painter.setPen(QColor(0xB9, 0xC2, 0xCE));
-  painter.drawLine(0, height() - 1, width(), height() - 1);
-}
-
 // ---------------------------------------------------------------- the window's handlers
 
 void TWin_Vantor::MIB_FileMouseDown(TMenuBarButton* button, Qt::MouseButton mouse) {
@@ -92,7 +59,7 @@ void TWin_Vantor::MIB_FileMouseUp(TMenuBarButton* button, Qt::MouseButton mouse)
 
 void TWin_Vantor::MIB_FileMouseMove(TMenuBarButton* button) {
   if (button->Tag != 0) return;
-  button->Paint(2);
+  if (button->Look() != 2) button->Paint(2);
   MenuButtonHot = true;
 }
 

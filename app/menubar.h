@@ -2,15 +2,16 @@
 // (1 normal, 2 hot, 3 pressed) from their own mouse events.
 #pragma once
 
-#include <QWidget>
+#include "skin.h"
 
 class TWin_Vantor;
 
-class TMenuBarButton : public QWidget {
+class TMenuBarButton : public SkinImage {
   Q_OBJECT
  public:
   enum Id { File, Edit, View, Config, About };
-  TMenuBarButton(Id id, QWidget* parent);
+  // bar is the strip the button sits on; its colours show through the normal look.
+  TMenuBarButton(Id id, const SkinImage* bar, QWidget* parent);
 
   Id ButtonId() const { return id_; }
   QString Text() const { return text_; }
@@ -18,12 +19,12 @@ class TMenuBarButton : public QWidget {
   // 1 while the left button is held on it, else 0.
   int Tag = 0;
   int Look() const { return look_; }
+  // Draws the look with the skin and the window's font.
   void Paint(int look);
   // The leave notification: a button that is not held goes back to its normal look.
   void MouseLeave();
 
  protected:
-  void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent*) override;
   void mouseReleaseEvent(QMouseEvent*) override;
   void mouseMoveEvent(QMouseEvent*) override;
@@ -31,16 +32,7 @@ class TMenuBarButton : public QWidget {
 
  private:
   Id id_;
+  const SkinImage* bar_;
   QString text_;
   int look_ = 1;
-};
-
-// The strip behind the buttons.
-class TMenuBarStrip : public QWidget {
-  Q_OBJECT
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override;
 };

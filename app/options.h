@@ -22,6 +22,7 @@ struct TOptions {
 };
 inline TOptions Options;
 
+// The system's application-workspace colour, the background when none is stored.
 inline constexpr int32_t kClAppWorkSpace = static_cast<int32_t>(0xFF00000Cu);
 
 // Everything Config.ini stores, as plain values.

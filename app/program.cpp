@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pending_windows.h"
+#include "skin.h"
 #include "texlib.h"
 #include "vantor.h"
 
@@ -104,6 +105,8 @@ int ProgramBlock(int argc, char** argv) {
 
   QApplication app(argc, argv);
   substituteFonts();
+  // The modules' own start, before the first window.
+  SkinInitialize();
   QStringList args = QApplication::arguments();
   args.removeFirst();
   if (!args.isEmpty()) args.first() = AbsoluteArgument(args.first());
@@ -120,8 +123,9 @@ int ProgramBlock(int argc, char** argv) {
       DestroySideWindows();
     }
   }
-  // The libraries' finalisation: also after a fatal start-up error.
-  VTFLib_Free();
+  // The modules' finalisation in reverse: also after a fatal start-up error.
   HLLib_Free();
+  VTFLib_Free();
+  SkinFinalize();
   return status;
 }

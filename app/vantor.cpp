@@ -23,6 +23,7 @@
 #include "layout.h"
 #include "menubar.h"
 #include "pending_windows.h"
+#include "skin.h"
 #include "messages.h"
 #include "system.h"
 #include "texlib.h"
@@ -80,13 +81,16 @@ TWin_Vantor::~TWin_Vantor() {
 }
 
 void TWin_Vantor::buildComponents() {
-  VexaMenu = new TMenuBarStrip(this);
+  VexaMenu = new QWidget(this);
   VexaMenu->setObjectName(QStringLiteral("VexaMenu"));
-  MIB_File = new TMenuBarButton(TMenuBarButton::File, VexaMenu);
-  MIB_Edit = new TMenuBarButton(TMenuBarButton::Edit, VexaMenu);
-  MIB_View = new TMenuBarButton(TMenuBarButton::View, VexaMenu);
-  MIB_Config = new TMenuBarButton(TMenuBarButton::Config, VexaMenu);
-  MIB_About = new TMenuBarButton(TMenuBarButton::About, VexaMenu);
+  VexaMenuBackground = new SkinImage(VexaMenu);
+  VexaMenuBackground->setObjectName(QStringLiteral("VexaMenuBackground"));
+  VexaMenuBackground->setStretch(true);
+  MIB_File = new TMenuBarButton(TMenuBarButton::File, VexaMenuBackground, VexaMenu);
+  MIB_Edit = new TMenuBarButton(TMenuBarButton::Edit, VexaMenuBackground, VexaMenu);
+  MIB_View = new TMenuBarButton(TMenuBarButton::View, VexaMenuBackground, VexaMenu);
+  MIB_Config = new TMenuBarButton(TMenuBarButton::Config, VexaMenuBackground, VexaMenu);
+  MIB_About = new TMenuBarButton(TMenuBarButton::About, VexaMenuBackground, VexaMenu);
   MIB_File->setGeometry(2, 2, 49, 24);
   MIB_Edit->setGeometry(51, 2, 49, 24);
   MIB_View->setGeometry(100, 2, 49, 24);
@@ -165,7 +169,13 @@ bool TWin_Vantor::FormCreate(const QStringList& args) {
   // 7 to 9: shared buffers, the highlighter, the keyword and appearance files.
   FileBuffer.Clear();
   PackageList.clear();
-  guarded([this] { VMT_CreateHighlighter(); });
+  guarded([this] {
+    VMT_CreateHighlighter();
+    QPalette palette = VexaEditor->palette();
+    palette.setColor(QPalette::Highlight, ToQColor(SkinSelectionColor));
+    palette.setColor(QPalette::HighlightedText, ToQColor(SkinSelectionTextColor));
+    VexaEditor->setPalette(palette);
+  });
   SetProgramDirectory();
   guarded([] { LoadKeywordFile(DataFolder() + QStringLiteral("vmtdata.cfg")); });
   guarded([] { LoadEditorSettings(); });
@@ -175,6 +185,8 @@ bool TWin_Vantor::FormCreate(const QStringList& args) {
   Timer_Repaint->setInterval(100);
   setFont(QFont(QStringLiteral("Segoe UI"), 9));
   VexaMenu->setFixedHeight(kMenuHeight);
+  VexaMenuBackground->setGeometry(0, 0, VexaMenu->width(), kMenuHeight);
+  SkinMenuBar(*VexaMenuBackground);
   const QString texts[] = {QString::fromLatin1(Ka_StringsConst::SMenuFile), QString::fromLatin1(Ka_StringsConst::SMenuEdit),
                            QString::fromLatin1(Ka_StringsConst::SMenuView),
                            QString::fromLatin1(Ka_StringsConst::SMenuConfigurations),
@@ -359,7 +371,7 @@ void TWin_Vantor::changeEvent(QEvent* event) {
 
 void TWin_Vantor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), windowColour(Color));
+  painter.fillRect(rect(), ToQColor(Color));
 }
 
 void TWin_Vantor::SetWindowColor(int32_t color) {

@@ -18,7 +18,7 @@ class QOpenGLWidget;
 class QPlainTextEdit;
 class QTimer;
 class TMenuBarButton;
-class TMenuBarStrip;
+class SkinImage;
 class TSplitterBar;
 
 // Set while the browser lists after a double click or a dropped folder: user input is dropped.
@@ -144,7 +144,8 @@ class TWin_Vantor : public QWidget {
   void VMT_CreateHighlighter();
 
   // ---- components
-  TMenuBarStrip* VexaMenu = nullptr;
+  QWidget* VexaMenu = nullptr;
+  SkinImage* VexaMenuBackground = nullptr;
   TMenuBarButton* MIB_File = nullptr;
   TMenuBarButton* MIB_Edit = nullptr;
   TMenuBarButton* MIB_View = nullptr;

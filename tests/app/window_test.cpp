@@ -678,8 +678,11 @@ class WindowTest : public QObject {
     QCOMPARE(view->Tag, 0);
     QVERIFY(!opened);
 
+    const QImage normal = win_->MIB_File->picture();
+    QVERIFY(!normal.isNull());
     QTest::mouseMove(win_->MIB_File, QPoint(10, 10));
     QTRY_COMPARE(win_->MIB_File->Look(), 2);
+    QVERIFY(win_->MIB_File->picture() != normal);
     QVERIFY(MenuButtonHot);
     QTest::mouseMove(win_->VexaDisplay, QPoint(100, 100));
     QTRY_COMPARE(win_->MIB_File->Look(), 1);
