@@ -1,28 +1,18 @@
-// Colours of the material editor as its files hold them: $00BBGGRR, system colours $FF0000nn
-// resolved to the current palette at the moment of use, clNone for "not set".
+// Colours of the material editor beyond the skin's: clNone, "not set", which the highlighter's
+// attributes use, resolved to an invalid QColor.
 #pragma once
 
 #include <QColor>
-#include <QPalette>
 
-#include <cstdint>
+#include "colour.h"
 
 namespace vmt_color {
 
-using TColor = int32_t;
-
+using ::TColor;
 constexpr TColor clNone = 0x1FFFFFFF;
-constexpr TColor clGreen = 0x008000;
 constexpr TColor clPurple = 0x800080;
-constexpr TColor clNavy = 0x800000;
-constexpr TColor clWindow = static_cast<TColor>(0xFF000005u);
-constexpr TColor clWindowText = static_cast<TColor>(0xFF000008u);
-constexpr TColor clHighlight = static_cast<TColor>(0xFF00000Du);
-constexpr TColor clHighlightText = static_cast<TColor>(0xFF00000Eu);
-constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu);
 
-// An invalid QColor for clNone.
-QColor ToQColor(TColor c, const QPalette& palette);
-TColor FromQColor(const QColor& c);
+// System colours resolved now; an invalid QColor for clNone.
+QColor Resolve(TColor c);
 
 }  // namespace vmt_color

@@ -61,7 +61,7 @@ void TVexaEditor::OnContentsChanged() {
   emit Changed();
 }
 
-QColor TVexaEditor::Resolve(vmt_color::TColor c) const { return vmt_color::ToQColor(c, QApplication::palette()); }
+QColor TVexaEditor::Resolve(vmt_color::TColor c) const { return vmt_color::Resolve(c); }
 
 void TVexaEditor::SetColor(vmt_color::TColor c) {
   fColor = c;

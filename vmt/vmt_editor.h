@@ -85,10 +85,10 @@ class TVexaEditor : public QPlainTextEdit {
   TSynVMTSyn* fHighlighter = nullptr;
   TSynCompletionProposal* fCompletion = nullptr;
   QMenu* fPopupMenu = nullptr;
-  vmt_color::TColor fColor = vmt_color::clWindow;
+  vmt_color::TColor fColor = clWindow;
   vmt_color::TColor fActiveLineColor = vmt_color::clNone;
-  vmt_color::TColor fSelectedBackground = vmt_color::clHighlight;
-  vmt_color::TColor fSelectedForeground = vmt_color::clHighlightText;
+  vmt_color::TColor fSelectedBackground = clHighlight;
+  vmt_color::TColor fSelectedForeground = clHighlightText;
   QString fLastText;  // what the document held after the last reported change
   bool fSettingText = false;
 };

@@ -1,6 +1,5 @@
 #include "vmt_highlighter.h"
 
-#include <QApplication>
 #include <QTextCharFormat>
 #include <QTextDocument>
 
@@ -19,11 +18,11 @@ TSynVMTSyn::TSynVMTSyn(QObject* parent) : QSyntaxHighlighter(parent) {
   SpaceAttri = &fAttributes[attrSpace];
   SymbolAttri = &fAttributes[attrSymbol];
   TextAttri = &fAttributes[attrText];
-  CommentAttri->Foreground = vmt_color::clGreen;
+  CommentAttri->Foreground = clGreen;
   CommentAttri->Style = fsItalic;
   KeyAttri->Foreground = vmt_color::clPurple;
   ParametreAttri->Foreground = 0x004599;
-  HeaderAttri->Foreground = vmt_color::clNavy;
+  HeaderAttri->Foreground = clNavy;
 }
 
 bool TSynVMTSyn::IsIdentChar(uint8_t c) {
@@ -52,9 +51,9 @@ void TSynVMTSyn::AttributesChanged() {
   if (document()) rehighlight();
 }
 
-QTextCharFormat TSynVMTSyn::FormatOf(const TSynHighlighterAttributes& attr, const QPalette& palette) const {
+QTextCharFormat TSynVMTSyn::FormatOf(const TSynHighlighterAttributes& attr) const {
   QTextCharFormat f;
-  const QColor fg = vmt_color::ToQColor(attr.Foreground, palette);
+  const QColor fg = vmt_color::Resolve(attr.Foreground);
   if (fg.isValid()) f.setForeground(fg);
   if (attr.Style & fsBold) f.setFontWeight(QFont::Bold);
   if (attr.Style & fsItalic) f.setFontItalic(true);
@@ -65,9 +64,8 @@ QTextCharFormat TSynVMTSyn::FormatOf(const TSynHighlighterAttributes& attr, cons
 
 void TSynVMTSyn::highlightBlock(const QString& text) {
   const std::string bytes = AnsiFromText(text);
-  const QPalette palette = QApplication::palette();
   std::array<QTextCharFormat, VmtAttributeCount> formats;
-  for (int i = 0; i < VmtAttributeCount; ++i) formats[i] = FormatOf(fAttributes[i], palette);
+  for (int i = 0; i < VmtAttributeCount; ++i) formats[i] = FormatOf(fAttributes[i]);
   VmtTokenizer t;
   t.SetLine(bytes, currentBlock().blockNumber());
   for (; !t.GetEol(); t.Next()) {

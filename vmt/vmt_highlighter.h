@@ -41,8 +41,8 @@ class TSynVMTSyn : public QSyntaxHighlighter {
   // Call after changing attributes directly, so that the document is drawn again.
   void AttributesChanged();
 
-  // The character format of an attribute; colours resolved against the palette.
-  QTextCharFormat FormatOf(const TSynHighlighterAttributes& attr, const QPalette& palette) const;
+  // The character format of an attribute, system colours resolved now.
+  QTextCharFormat FormatOf(const TSynHighlighterAttributes& attr) const;
 
   TSynHighlighterAttributes* TextAttri;
   TSynHighlighterAttributes* SpaceAttri;

@@ -29,9 +29,9 @@ namespace {
 QString CssColour(const QColor& c) { return c.name(QColor::HexRgb); }
 
 // The inline style of an attribute; empty when it sets nothing.
-QString CssOf(const TSynHighlighterAttributes& attr, const QPalette& palette) {
+QString CssOf(const TSynHighlighterAttributes& attr) {
   QStringList parts;
-  const QColor fg = vmt_color::ToQColor(attr.Foreground, palette);
+  const QColor fg = vmt_color::Resolve(attr.Foreground);
   if (fg.isValid()) parts << QStringLiteral("color:") + CssColour(fg);
   if (attr.Style & fsBold) parts << QStringLiteral("font-weight:bold");
   if (attr.Style & fsItalic) parts << QStringLiteral("font-style:italic");
@@ -42,7 +42,7 @@ QString CssOf(const TSynHighlighterAttributes& attr, const QPalette& palette) {
   return parts.join(QLatin1Char(';'));
 }
 
-QString LineHtml(const QString& line, const TSynVMTSyn& highlighter, const QPalette& palette) {
+QString LineHtml(const QString& line, const TSynVMTSyn& highlighter) {
   const std::string bytes = AnsiFromText(line);
   QString out, runText, runCss;
   auto flush = [&] {
@@ -54,7 +54,7 @@ QString LineHtml(const QString& line, const TSynVMTSyn& highlighter, const QPale
   for (const VmtToken& t : TokenizeLine(bytes)) {
     if (t.kind == tkNull) break;
     const TSynHighlighterAttributes* attr = highlighter.GetTokenAttribute(t.kind);
-    const QString css = attr ? CssOf(*attr, palette) : QString();
+    const QString css = attr ? CssOf(*attr) : QString();
     if (css != runCss) {
       flush();
       runCss = css;
@@ -70,9 +70,9 @@ QString LineHtml(const QString& line, const TSynVMTSyn& highlighter, const QPale
 }  // namespace
 
 QStringList ExportVmtHtml(const QStringList& lines, const TSynVMTSyn& highlighter, const QString& title,
-                          const QPalette& palette) {
-  const QColor page = vmt_color::ToQColor(vmt_color::clWindow, palette);
-  const QColor text = vmt_color::ToQColor(vmt_color::clWindowText, palette);
+                          TColor pageColor) {
+  const QColor page = vmt_color::Resolve(pageColor);
+  const QColor text = vmt_color::Resolve(clWindowText);
   QStringList html;
   html << QStringLiteral("<!DOCTYPE html>") << QStringLiteral("<html>") << QStringLiteral("<head>")
        << QStringLiteral("<meta charset=\"utf-8\">") << QStringLiteral("<title>") + HtmlEscape(title) + QStringLiteral("</title>")
@@ -82,7 +82,7 @@ QStringList ExportVmtHtml(const QStringList& lines, const TSynVMTSyn& highlighte
        << QStringLiteral("</style>") << QStringLiteral("</head>") << QStringLiteral("<body>");
   QString body = QStringLiteral("<pre><code>");
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    body += LineHtml(lines[i], highlighter, palette);
+    body += LineHtml(lines[i], highlighter);
     if (i + 1 < lines.size()) {
       html << body;
       body.clear();

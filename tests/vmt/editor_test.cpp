@@ -277,7 +277,7 @@ class EditorTest : public QObject {
 
   void htmlExportEscapesAndColours() {
     const QStringList lines = {QStringLiteral("\"LightmappedGeneric\" // <b>&"), QStringLiteral("\t\"$basetexture\" \"caf\xE9\"")};
-    const QStringList html = ExportVmtHtml(lines, *highlighter, QStringLiteral("a<b>&\".vmt"), QApplication::palette());
+    const QStringList html = ExportVmtHtml(lines, *highlighter, QStringLiteral("a<b>&\".vmt"));
     QVERIFY(html.first().startsWith(QLatin1Char('<')));
     const QString page = html.join(QStringLiteral("\r\n"));
     QVERIFY(page.contains(QStringLiteral("<title>a&lt;b&gt;&amp;&quot;.vmt</title>")));
