@@ -1,8 +1,6 @@
 #include "vmt_editor.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -28,8 +26,6 @@ TVexaEditor::TVexaEditor(QWidget* parent) : QPlainTextEdit(parent), fGutter(new 
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setTabChangesFocus(false);
-  setMouseTracking(true);
-  viewport()->setMouseTracking(true);
   connect(this, &QPlainTextEdit::blockCountChanged, this, [this](int) { UpdateGutterWidth(); });
   connect(this, &QPlainTextEdit::updateRequest, this, &TVexaEditor::UpdateGutter);
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TVexaEditor::UpdateActiveLine);
@@ -52,12 +48,13 @@ void TVexaEditor::SetHighlighter(TSynVMTSyn* highlighter) {
 }
 
 // The highlighter also reports its formatting as a change of the contents: only a change of
-// the text is an edit.
+// the text is an edit. Text set from code (setPlainText, clear) empties the undo history,
+// which no edit, undo or redo does.
 void TVexaEditor::OnContentsChanged() {
-  if (fSettingText) return;
   QString now = toPlainText();
   if (now == fLastText) return;
   fLastText = std::move(now);
+  if (fSettingText || (!document()->isUndoAvailable() && !document()->isRedoAvailable())) return;
   emit Changed();
 }
 
@@ -194,14 +191,7 @@ void TVexaEditor::ExecuteCommand(EditorCommand command, QChar ch) {
 }
 
 void TVexaEditor::keyPressEvent(QKeyEvent* e) {
-  if (KeyDownHook && KeyDownHook(e)) return;
   if (fCompletion && fCompletion->IsShown() && fCompletion->HandleKey(e)) return;
-  const bool ctrl = e->modifiers() & Qt::ControlModifier;
-  if (ctrl && e->key() == Qt::Key_Y) {
-    redo();
-    return;
-  }
-  if (ctrl && (e->modifiers() & Qt::ShiftModifier) && e->key() == Qt::Key_Z) return;
   const QString text = e->text();
   if (!text.isEmpty() && AnsiSafeText(text) != text) {
     QKeyEvent safe(e->type(), e->key(), e->modifiers(), AnsiSafeText(text), e->isAutoRepeat(), e->count());
@@ -226,14 +216,4 @@ void TVexaEditor::insertFromMimeData(const QMimeData* source) {
   QTextCursor c = textCursor();
   c.insertText(AnsiSafeText(source->text()));
   setTextCursor(c);
-}
-
-void TVexaEditor::mouseMoveEvent(QMouseEvent* e) {
-  QPlainTextEdit::mouseMoveEvent(e);
-  if (MouseMoveHook) MouseMoveHook();
-}
-
-void TVexaEditor::contextMenuEvent(QContextMenuEvent* e) {
-  if (fPopupMenu) fPopupMenu->exec(e->globalPos());
-  else QPlainTextEdit::contextMenuEvent(e);
 }

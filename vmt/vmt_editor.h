@@ -4,11 +4,8 @@
 
 #include <QPlainTextEdit>
 
-#include <functional>
-
 #include "vmt_color.h"
 
-class QMenu;
 class TSynVMTSyn;
 class TSynCompletionProposal;
 
@@ -30,7 +27,6 @@ class TVexaEditor : public QPlainTextEdit {
   TSynVMTSyn* Highlighter() const { return fHighlighter; }
   void SetCompletion(TSynCompletionProposal* completion) { fCompletion = completion; }
   TSynCompletionProposal* Completion() const { return fCompletion; }
-  void SetPopupMenu(QMenu* menu) { fPopupMenu = menu; }
 
   // Colours as TColor values, system colours resolved when drawn.
   vmt_color::TColor Color() const { return fColor; }
@@ -55,10 +51,6 @@ class TVexaEditor : public QPlainTextEdit {
 
   int GutterWidth() const;
 
-  // Called before the editor's own key handling; true consumes the key.
-  std::function<bool(QKeyEvent*)> KeyDownHook;
-  std::function<void()> MouseMoveHook;
-
  signals:
   // The user changed the text: typing, deleting, pasting, cutting, the editing commands, undo, redo.
   void Changed();
@@ -68,8 +60,6 @@ class TVexaEditor : public QPlainTextEdit {
   void inputMethodEvent(QInputMethodEvent* e) override;
   void insertFromMimeData(const QMimeData* source) override;
   void resizeEvent(QResizeEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void contextMenuEvent(QContextMenuEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
@@ -84,7 +74,6 @@ class TVexaEditor : public QPlainTextEdit {
   QWidget* fGutter;
   TSynVMTSyn* fHighlighter = nullptr;
   TSynCompletionProposal* fCompletion = nullptr;
-  QMenu* fPopupMenu = nullptr;
   vmt_color::TColor fColor = clWindow;
   vmt_color::TColor fActiveLineColor = vmt_color::clNone;
   vmt_color::TColor fSelectedBackground = clHighlight;

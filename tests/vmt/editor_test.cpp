@@ -119,13 +119,15 @@ class EditorTest : public QObject {
     editor->SetTextFromCode(QStringLiteral("\"$basetexture\" \"a\""));
     highlighter->AttributesChanged();
     editor->ClearFromCode();
+    editor->setPlainText(QStringLiteral("set by a caller"));
+    editor->clear();
     QCOMPARE(changed.count(), 0);
     QVERIFY(!editor->document()->isUndoAvailable());
     QTest::keyClick(editor, 'x');
     QCOMPARE(changed.count(), 1);
     editor->undo();
     QCOMPARE(changed.count(), 2);
-    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);  // redo, not "delete line"
+    editor->redo();
     QCOMPARE(editor->toPlainText(), QStringLiteral("x"));
     QCOMPARE(changed.count(), 3);
   }
