@@ -204,6 +204,17 @@ class EditorTest : public QObject {
     QVERIFY(!completion->IsShown());
   }
 
+  void tabCompletesWithoutAQuoteOutsideQuotes() {
+    editor->SetTextFromCode(QStringLiteral("x"));
+    editor->moveCursor(QTextCursor::End);
+    TypeWithCompletion(QStringLiteral(" $bum"));
+    QVERIFY(completion->IsShown());
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QVERIFY(!completion->IsShown());
+    QCOMPARE(editor->LineText(), QStringLiteral("x $bumpmap"));
+    QCOMPARE(editor->document()->blockCount(), 1);
+  }
+
   void completionIsOffOrFindsNothing() {
     disconnect(editor, &TVexaEditor::Changed, editor, nullptr);
     connect(editor, &TVexaEditor::Changed, editor, [this] { CompletionOnEditorChange(*editor, *completion, false); });
