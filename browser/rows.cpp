@@ -1,0 +1,60 @@
+// Rows, paths and names.
+#include "browser.h"
+
+RowKind KindOfRow(const BrowserRow& row) {
+  if (row.text.isEmpty()) return RowKind::None;
+  switch (row.text.front().unicode()) {
+    case '*':
+      if (row.item < 0 && row.text == QLatin1String("*..")) return RowKind::Up;
+      if (row.item < 0 && row.text == QLatin1String("*.")) return RowKind::Drives;
+      return RowKind::Folder;
+    case '>':
+      return RowKind::Texture;
+    case '<':
+      return RowKind::Material;
+    case '#':
+      return RowKind::Package;
+    default:
+      return RowKind::None;
+  }
+}
+
+QString NameOfRow(const BrowserRow& row) { return row.text.mid(1); }
+
+QString WithTrailingSeparator(const QString& dir) {
+  if (dir.isEmpty() || dir.endsWith(QLatin1Char('/'))) return dir;
+  return dir + QLatin1Char('/');
+}
+
+QString VV_ParentDir(const QString& path) {
+  if (path.isEmpty() || path == QLatin1String("/")) return path;
+  qsizetype end = path.size();
+  if (path.endsWith(QLatin1Char('/'))) --end;
+  qsizetype cut = path.lastIndexOf(QLatin1Char('/'), end - 1);
+  if (cut < 0) return path;
+  return path.left(cut + 1);
+}
+
+QString LowerExtension(const QString& name) {
+  qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0) return {};
+  QString ext = name.mid(dot);
+  for (QChar& c : ext)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) c = QChar(c.unicode() + ('a' - 'A'));
+  return ext;
+}
+
+QString ItemName(const HLItem* item) {
+  const char* raw = item && HLLibProcs.hlItemGetName ? HLLibProcs.hlItemGetName(item) : nullptr;
+  if (!raw) return {};
+  QByteArrayView bytes(raw);
+  if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
+  return QString::fromLatin1(bytes);
+}
+
+QString SafeFileName(const QString& itemName) {
+  QString name = itemName.mid(itemName.lastIndexOf(QLatin1Char('/')) + 1);
+  name.remove(QChar(0));
+  if (name == QLatin1String(".") || name == QLatin1String("..")) return {};
+  return name;
+}
