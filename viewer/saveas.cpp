@@ -52,7 +52,7 @@ bool copyFileAtomically(const std::string& source, const std::string& target) {
   return out.commit();
 }
 
-bool executeSavePlan(const SavePlan& plan, const QByteArray& fileBuffer, const Converter& convert,
+bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Converter& convert,
                      std::string* failed) {
   auto fail = [&](const std::string& path) {
     if (failed) *failed = path;
@@ -63,12 +63,12 @@ bool executeSavePlan(const SavePlan& plan, const QByteArray& fileBuffer, const C
     case SavePlan::Copy:
       return copyFileAtomically(plan.source, plan.target) ? true : fail(plan.target);
     case SavePlan::WriteBuffer:
-      return writeFileAtomically(plan.target, fileBuffer.constData(), size_t(fileBuffer.size()))
+      return writeFileAtomically(plan.target, reinterpret_cast<const char*>(fileBuffer.data()), fileBuffer.size())
                  ? true
                  : fail(plan.target);
     case SavePlan::Export: {
       if (!plan.tempVtf.empty() &&
-          !writeFileAtomically(plan.tempVtf, fileBuffer.constData(), size_t(fileBuffer.size())))
+          !writeFileAtomically(plan.tempVtf, reinterpret_cast<const char*>(fileBuffer.data()), fileBuffer.size()))
         return fail(plan.tempVtf);
       static const char* const kExt[4] = {".bmp", ".jpg", ".tga", ".dds"};
       const bool ok = convert && convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode));
@@ -105,7 +105,7 @@ class AnimationPause {
 }  // namespace
 
 void runSaveAs(const SaveAsHooks& hooks, const std::string& filePath, const std::string& fileName,
-               bool loaded, const QByteArray& fileBuffer) {
+               bool loaded, const Bytes& fileBuffer) {
   QString chosen = QString::fromStdString(fileName);
   int filterIndex = 1;
   if (!hooks.dialog || !hooks.dialog(chosen, filterIndex)) return;

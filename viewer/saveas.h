@@ -2,7 +2,6 @@
 // the copy that never deletes its own source, and the paused animation restored on every path.
 #pragma once
 
-#include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <functional>
@@ -31,7 +30,7 @@ using Converter = std::function<bool(const std::string& source, const std::strin
                                      const std::string& base, uint8_t code)>;
 
 // Carries out a plan; on failure `failed` names the file that could not be made.
-bool executeSavePlan(const SavePlan& plan, const QByteArray& fileBuffer, const Converter& convert,
+bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Converter& convert,
                      std::string* failed);
 
 struct SaveAsHooks {
@@ -47,7 +46,7 @@ struct SaveAsHooks {
 
 // The whole command. filePath is the texture's folder ("" for a package texture).
 void runSaveAs(const SaveAsHooks& hooks, const std::string& filePath, const std::string& fileName,
-               bool loaded, const QByteArray& fileBuffer);
+               bool loaded, const Bytes& fileBuffer);
 
 // The save dialog with the five texture types.
 bool execSaveDialog(QWidget* parent, QString& name, int& filterIndex);

@@ -379,7 +379,7 @@ class GLTest : public QObject {
     img.faces = 6;
     img.format = 2;
     viewer_test::DocState st;
-    QByteArray bytes(16, 'x');
+    Bytes bytes(16, 'x');
     openTexture(viewer_test::FakeVl{&img}, st, "", bytes);
     // Every face decodes to the same bytes; upload distinct colours by hand instead.
     const QColor colours[6] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};

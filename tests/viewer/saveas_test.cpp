@@ -26,6 +26,8 @@ void writeAll(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
+Bytes bytesOf(const char* s) { return Bytes(s, s + strlen(s)); }
+
 }  // namespace
 
 class SaveAsTest : public QObject {
@@ -55,10 +57,10 @@ class SaveAsTest : public QObject {
   void vtfReplacesAnExistingFileFromDiskAndFromAPackage() {
     writeAll(at("src.vtf"), "texture bytes");
     writeAll(at("out.vtf"), "old");
-    runSaveAs(hooks(at("out.bmp"), 1), (dir.path() + "/").toStdString(), "src.vtf", true, "ignored");
+    runSaveAs(hooks(at("out.bmp"), 1), (dir.path() + "/").toStdString(), "src.vtf", true, bytesOf("ignored"));
     QCOMPARE(readAll(at("out.vtf")), QByteArray("texture bytes"));
     // A package texture: the held bytes, also once the package has closed.
-    runSaveAs(hooks(at("out.vtf"), 1), "", "item.vtf", true, "package bytes");
+    runSaveAs(hooks(at("out.vtf"), 1), "", "item.vtf", true, bytesOf("package bytes"));
     QCOMPARE(readAll(at("out.vtf")), QByteArray("package bytes"));
   }
 
@@ -67,7 +69,7 @@ class SaveAsTest : public QObject {
     QString error;
     SaveAsHooks h = hooks(at("self.vtf"), 1);
     h.showError = [&](const QString& m) { error = m; };
-    runSaveAs(h, (dir.path() + "/").toStdString(), "self.vtf", true, "");
+    runSaveAs(h, (dir.path() + "/").toStdString(), "self.vtf", true, bytesOf(""));
     QCOMPARE(readAll(at("self.vtf")), QByteArray("only copy"));
     QVERIFY(error.isEmpty());
   }
@@ -75,13 +77,13 @@ class SaveAsTest : public QObject {
   void exportsPassTheFormatCodeAndPackageBytesGoToTheTemporaryFolder() {
     QStringList converted;
     const std::string folder = (dir.path() + "/").toStdString();
-    for (int filter = 2; filter <= 5; ++filter) runSaveAs(hooks(at("pic.xyz"), filter, &converted), folder, "a.vtf", true, "");
+    for (int filter = 2; filter <= 5; ++filter) runSaveAs(hooks(at("pic.xyz"), filter, &converted), folder, "a.vtf", true, bytesOf(""));
     const QString src = dir.path() + "/a.vtf|" + dir.path() + "/|pic|";
     QCOMPARE(converted, QStringList({src + "0", src + "2", src + "1", src + "3"}));
 
     converted.clear();
     SaveAsHooks h = hooks(at("pic.bmp"), 2, &converted);
-    runSaveAs(h, "", "item.vtf", true, "held bytes");
+    runSaveAs(h, "", "item.vtf", true, bytesOf("held bytes"));
     const QString temp = QString::fromStdString(h.tempDir) + "/pic.vtf";
     QCOMPARE(converted, QStringList({temp + "|" + dir.path() + "/|pic|0"}));
     QCOMPARE(readAll(temp), QByteArray("held bytes"));  // left behind
@@ -91,13 +93,13 @@ class SaveAsTest : public QObject {
     QString error;
     SaveAsHooks h = hooks(at("no/such/folder/x.vtf"), 1);
     h.showError = [&](const QString& m) { error = m; };
-    runSaveAs(h, "", "item.vtf", true, "bytes");
+    runSaveAs(h, "", "item.vtf", true, bytesOf("bytes"));
     QCOMPARE(error, QString("Cannot create file \"%1\"").arg(at("no/such/folder/x.vtf")));
     h = hooks(at("x.bmp"), 2);
     h.convert = [](auto&&...) { return false; };
     h.showError = [&](const QString& m) { error = m; };
     writeAll(at("src.vtf"), "t");
-    runSaveAs(h, (dir.path() + "/").toStdString(), "src.vtf", true, "");
+    runSaveAs(h, (dir.path() + "/").toStdString(), "src.vtf", true, bytesOf(""));
     QCOMPARE(error, QString("Cannot create file \"%1\"").arg(at("x.bmp")));
   }
 
@@ -126,7 +128,7 @@ class SaveAsTest : public QObject {
         return true;
       };
       if (c.cancel) h.dialog = [](QString&, int&) { return false; };
-      runSaveAs(h, folder, "src.vtf", true, "");
+      runSaveAs(h, folder, "src.vtf", true, bytesOf(""));
       QVERIFY2(timer.isActive() == c.playingAfter, c.what);
       QCOMPARE(timer.interval(), 40);
       QVERIFY2(binds == (c.cancel ? 0 : 1), c.what);
@@ -161,7 +163,7 @@ class SaveAsTest : public QObject {
     img.mips = 7;
     img.flags = 0x2000;  // decoded with alpha for the display
     viewer_test::DocState st;
-    QByteArray bytes(8, 'x');
+    Bytes bytes(8, 'x');
     openTexture(viewer_test::FakeVl{&img}, st, "", bytes);
     struct : Uploader {
       void upload2D(const uint8_t*, int, int, bool) override {}
