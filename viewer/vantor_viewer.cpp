@@ -116,10 +116,6 @@ QOpenGLWidget* TWin_Vantor::MakeDisplay() {
   connect(display, &viewer::DisplayWidget::focusLost, this, [] {
     if (VTFState.Dragging) EndDrag();
   });
-  connect(display, &viewer::DisplayWidget::wheelTurned, this, [this](int delta) {
-    if (Win_ControlPanel && QApplication::activeWindow() == Win_ControlPanel) return;
-    VTF_Zoom(delta > 0);
-  });
   return display;
 }
 

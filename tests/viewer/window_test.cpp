@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,6 +154,15 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(VTFState.DispW, 128);
     win_->VTF_Zoom(false);
     QCOMPARE(VTFState.Zoom, 100);
+    // One notch of the wheel over the focused display is one step.
+    win_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win_.get()));
+    win_->VexaDisplay->setFocus();
+    const QPointF at(displayCentre());
+    QWheelEvent wheel(at, win_->VexaDisplay->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(win_->VexaDisplay, &wheel);
+    QCOMPARE(VTFState.Zoom, 200);
+    win_->VTF_ResetView();
 
     auto* display = win_->VexaDisplay;
     const QPoint c = displayCentre();
