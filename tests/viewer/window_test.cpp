@@ -131,6 +131,16 @@ class ViewerWindowTest : public QObject {
     QVERIFY(opened >= 20);
   }
 
+  // The background follows the clear colour set outside painting, in RGB order.
+  void backgroundColour() {
+    vtftest::VtfSpec spec;
+    win_->VV_FileProc(writeVtf(spec, "small.vtf"));
+    GL_SetClearColor(0x00336699);
+    QCOMPARE(grab().pixel(1, 1), qRgb(0x99, 0x66, 0x33));
+    GL_SetClearColor(0xFF00000C);  // the workspace colour
+    QCOMPARE(grab().pixel(1, 1), qRgb(171, 171, 171));
+  }
+
   void tooWideOpensNothingAndSaysNothing() {
     vtftest::VtfSpec spec;
     spec.width = 4097;
