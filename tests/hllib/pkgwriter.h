@@ -80,6 +80,7 @@ struct XzpFile {
   std::string name;  // "folder\\name.ext" as stored
   Bytes data;
   uint32_t preloadBytes = 0;  // leading bytes also copied into the preload section
+  bool split = false;         // stored as two chunks of the same name
 };
 Bytes writeXzp(const std::vector<XzpFile>& files, uint32_t version = 6);
 

@@ -54,6 +54,14 @@ void gcfSeeds(const std::string& dir) {
 
 void ncfSeeds(const std::string& dir) { save(dir, "a.ncf", pkgw::writeNcf(cacheFiles())); }
 
+void xzpSeeds(const std::string& dir) {
+  std::vector<pkgw::XzpFile> files = {{"materials\\a.vtf", pattern(200, 1), 32},
+                                      {"sound/b.wav", pattern(77, 2), 0, true},
+                                      {"..\\c.txt", bytesOf("c")}};
+  save(dir, "v6.xzp", pkgw::writeXzp(files, 6));
+  save(dir, "v3.xzp", pkgw::writeXzp(files, 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +73,7 @@ int main(int argc, char** argv) {
   struct {
     const char* format;
     void (*write)(const std::string&);
-  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}, {"gcf", gcfSeeds}, {"ncf", ncfSeeds}};
+  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}, {"gcf", gcfSeeds}, {"ncf", ncfSeeds}, {"xzp", xzpSeeds}};
   bool any = false;
   for (const auto& w : writers)
     if (dir.find(std::string("hllib_") + w.format) != std::string::npos) {
