@@ -112,6 +112,7 @@ bool VpkReader::open(OpenContext& ctx) {
     return false;
   }
   if (!parseTree(tree, headerBytes, *ctx.tree, ctx.reason)) return false;
+  entries_.shrink_to_fit();  // the reserve counted preload bytes as entries
   dir_ = ctx.source;
   dataBase_ = headerBytes + treeBytes;
   if (!ctx.path.empty()) {

@@ -4,14 +4,9 @@
 using hltest::Listed;
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 
 namespace {
-
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed ^ (i * 5));
-  return b;
-}
 
 const std::vector<pkgw::XzpFile> kFiles = {
     {"materials\\brick\\red.vtf", pattern(900, 1), 64},
@@ -21,16 +16,9 @@ const std::vector<pkgw::XzpFile> kFiles = {
     {"empty.txt", {}},
 };
 
-class XzpTest : public ::testing::Test {
+class XzpTest : public hltest::PackageTest {
  protected:
-  void TearDown() override {
-    if (id_) hlDeletePackage(id_);
-  }
-  hlUInt open(const Bytes& bytes) {
-    if (id_) hlDeletePackage(id_);
-    id_ = hltest::openPackage(HL_PACKAGE_XZP, dir_.save("test.xzp", bytes));
-    return id_;
-  }
+  hlUInt open(const Bytes& bytes) { return openBytes(HL_PACKAGE_XZP, bytes, "test.xzp"); }
   void expectContents() {
     std::vector<std::pair<std::string, Bytes>> want = {{"materials/brick/red.vtf", kFiles[0].data},
                                                        {"materials/wall.vmt", kFiles[1].data},
@@ -44,8 +32,6 @@ class XzpTest : public ::testing::Test {
       EXPECT_EQ(got, data);
     }
   }
-  hltest::ScratchDir dir_;
-  hlUInt id_ = 0;
 };
 
 TEST_F(XzpTest, NamedFilesListAndReadInEveryVersionWithNames) {
@@ -111,10 +97,7 @@ TEST_F(XzpTest, EveryTruncationFailsCleanly) {
   for (size_t n = 0; n < xzp.size(); ++n) {
     SCOPED_TRACE(n);
     if (!open(Bytes(xzp.begin(), xzp.begin() + static_cast<ptrdiff_t>(n)))) continue;
-    for (const Listed& l : hltest::walk()) {
-      Bytes got;
-      if (l.path.back() != '/') hltest::readItem(hltest::find(l.path), got);
-    }
+    hltest::readEveryFile();
   }
 }
 

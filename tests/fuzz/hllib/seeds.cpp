@@ -7,14 +7,9 @@
 
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 
 namespace {
-
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed * 31 + i);
-  return b;
-}
 
 void save(const std::string& dir, const std::string& name, const Bytes& bytes) {
   pkgw::saveFile(dir + "/seed-" + name, bytes);
