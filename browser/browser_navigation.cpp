@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include "browser_navigation.h"
 
 #include <QFileInfo>
 

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "fake_package.h"
-#include "navigator.h"
+#include "browser_navigation.h"
 #include "qt_print.h"
 
 namespace {
