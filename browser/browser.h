@@ -17,17 +17,17 @@
 // drive, ">" a .vtf, "<" a .vmt, "#" a package file. In a package listing every row but
 // "*.." also keeps the index of its item in the listed folder; elsewhere item is -1.
 struct BrowserRow {
-  QString text;
-  int32_t item = -1;
+  QString Text;
+  int32_t ItemIndex = -1;
   bool operator==(const BrowserRow&) const = default;
 };
 using BrowserRows = std::vector<BrowserRow>;
 
-enum class RowKind { None, Up, Drives, Folder, Texture, Material, Package };
+enum class RowType { None, Up, Drives, Folder, Texture, Material, Package };
 
 // The kind of a row by its first character; in a package listing a row made from an item is
 // never the up row, whatever its name.
-RowKind KindOfRow(const BrowserRow& row);
+RowType KindOfRow(const BrowserRow& row);
 // The name after the kind character, exactly as listed.
 QString NameOfRow(const BrowserRow& row);
 

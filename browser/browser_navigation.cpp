@@ -56,8 +56,8 @@ void BrowserNavigator::ListDrives() {
 void BrowserNavigator::ClosePackage() { ZIP_ClosePackage(); }
 
 HLItem* BrowserNavigator::itemOf(const BrowserRow& row) const {
-  if (row.item < 0 || !Package.Folder) return nullptr;
-  return HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(row.item));
+  if (row.ItemIndex < 0 || !Package.Folder) return nullptr;
+  return HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(row.ItemIndex));
 }
 
 void BrowserNavigator::Click() {
@@ -66,8 +66,8 @@ void BrowserNavigator::Click() {
     const BrowserRows rows = host_.Rows();
     if (selected < 0 || selected >= static_cast<int>(rows.size())) return;
     const BrowserRow& row = rows[static_cast<size_t>(selected)];
-    const RowKind kind = KindOfRow(row);
-    if (kind != RowKind::Texture && kind != RowKind::Material) return;
+    const RowType kind = KindOfRow(row);
+    if (kind != RowType::Texture && kind != RowType::Material) return;
     if (!Package.Opened) {
       host_.FileProc(host_.CurrentPath() + NameOfRow(row));
       return;
@@ -85,7 +85,7 @@ void BrowserNavigator::openFromPackage(const BrowserRow& row) {
   buffer.clear();
   if (!item) return;
   if (ZIP_ReadFile(item, buffer) == 0) return;
-  if (KindOfRow(row) == RowKind::Material)
+  if (KindOfRow(row) == RowType::Material)
     host_.OpenMaterialFromBuffer();
   else
     host_.OpenTextureFromBuffer(SafeFileName(ItemName(item)));
@@ -121,22 +121,22 @@ void BrowserNavigator::DoubleClick() {
 void BrowserNavigator::doubleClickOnDisk(const BrowserRow& row) {
   const QString& current = host_.CurrentPath();
   switch (KindOfRow(row)) {
-    case RowKind::Up: {
+    case RowType::Up: {
       const QString parent = VV_ParentDir(current);
       if (isFolder(parent) && ValidateDir(parent)) SetDir(parent);
       break;
     }
-    case RowKind::Drives:
+    case RowType::Drives:
       host_.CurrentPath().clear();
       ListDrives();
       host_.SelectRow(0);
       break;
-    case RowKind::Folder: {
+    case RowType::Folder: {
       const QString folder = current + NameOfRow(row);
       if (isFolder(folder) && ValidateDir(folder)) SetDir(folder);
       break;
     }
-    case RowKind::Package:
+    case RowType::Package:
       openPackage(current + NameOfRow(row));
       break;
     default:
@@ -160,7 +160,7 @@ void BrowserNavigator::openPackage(const QString& path) {
 void BrowserNavigator::doubleClickInPackage(const BrowserRow& row) {
   BrowserRows& list = host_.PackageList();
   switch (KindOfRow(row)) {
-    case RowKind::Up: {
+    case RowType::Up: {
       if (!ZIP_ListFolder(ZIP_PARENT, list, host_.FilterVMT())) break;
       if (list.empty()) {
         // Relists the folder holding the package: it is still open, so the same folder counts.
@@ -179,8 +179,8 @@ void BrowserNavigator::doubleClickInPackage(const BrowserRow& row) {
         host_.SelectRow(Package.ReturnIndex);
       break;
     }
-    case RowKind::Folder:
-      if (row.item < 0 || !ZIP_ListFolder(row.item, list, host_.FilterVMT())) break;
+    case RowType::Folder:
+      if (row.ItemIndex < 0 || !ZIP_ListFolder(row.ItemIndex, list, host_.FilterVMT())) break;
       host_.SetRows(list);
       host_.SelectRow(0);
       break;

@@ -13,10 +13,10 @@ void SetListRows(QListWidget* list, const BrowserRows& rows) {
   list->clear();
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(rows.size()));
-  for (const BrowserRow& row : rows) texts << row.text;
+  for (const BrowserRow& row : rows) texts << row.Text;
   list->addItems(texts);
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].item >= 0) list->item(static_cast<int>(i))->setData(Qt::UserRole, rows[i].item);
+    if (rows[i].ItemIndex >= 0) list->item(static_cast<int>(i))->setData(Qt::UserRole, rows[i].ItemIndex);
   list->setCurrentRow(-1);
   list->setUpdatesEnabled(updates);
 }

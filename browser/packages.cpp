@@ -58,7 +58,7 @@ void listItems(HLItem* folder, bool filterVMT, BrowserRows& rows) {
 
 int32_t rowOfItem(const BrowserRows& rows, int32_t index) {
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].item == index) return static_cast<int32_t>(i);
+    if (rows[i].ItemIndex == index) return static_cast<int32_t>(i);
   return -1;
 }
 

@@ -44,7 +44,7 @@ class FileListTest : public QObject {
     SetListRows(&list, {{"*..", -1}});
     QCOMPARE(list.count(), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(ListRowAt(&list, 5).text, QString());
+    QCOMPARE(ListRowAt(&list, 5).Text, QString());
   }
 
   void clicksAreTheUsersOnly() {

@@ -60,10 +60,10 @@ struct FakeHost : BrowserHost {
     textureOpen = true;
   }
 
-  QString selectedText() const { return selected >= 0 && selected < int(rows.size()) ? rows[selected].text : QString(); }
+  QString selectedText() const { return selected >= 0 && selected < int(rows.size()) ? rows[selected].Text : QString(); }
   int rowOf(const QString& text) const {
     for (size_t i = 0; i < rows.size(); ++i)
-      if (rows[i].text == text) return int(i);
+      if (rows[i].Text == text) return int(i);
     return -1;
   }
   void pick(const QString& text) {
@@ -171,7 +171,7 @@ TEST_F(Navigation, DoubleClickIsBusyWhileListingAndFocusesAfter) {
 
 TEST_F(Navigation, TheDriveList) {
   nav.SetDir("/");
-  ASSERT_EQ(host.rows.front().text, "*.");
+  ASSERT_EQ(host.rows.front().Text, "*.");
   enter("*.");
   EXPECT_EQ(host.path, "");
   EXPECT_EQ(host.selectedText(), "*/");
@@ -199,7 +199,7 @@ class PackageNavigation : public Navigation {
 };
 
 TEST_F(PackageNavigation, EnterWalkAndLeave) {
-  EXPECT_EQ(host.rows.front().text, "*..");
+  EXPECT_EQ(host.rows.front().Text, "*..");
   EXPECT_EQ(host.selected, 0);
   EXPECT_EQ(host.rows, host.packageList);
 

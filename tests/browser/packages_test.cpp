@@ -69,8 +69,8 @@ TEST_F(PackageWalk, UnnamedAndMissingItemsAreHandled) {
   openPackage();
   // A folder item called ".." is a folder row, not the way up.
   ASSERT_EQ(list, rows({{"*..", -1}, {"*..", 2}}));
-  EXPECT_EQ(KindOfRow(list[0]), RowKind::Up);
-  EXPECT_EQ(KindOfRow(list[1]), RowKind::Folder);
+  EXPECT_EQ(KindOfRow(list[0]), RowType::Up);
+  EXPECT_EQ(KindOfRow(list[1]), RowType::Folder);
 }
 
 TEST_F(PackageWalk, LongNamesAreCutTo255Characters) {
@@ -111,7 +111,7 @@ TEST_F(PackageWalk, GoingUpReselectsTheFolderLeftAtEveryLevel) {
   ASSERT_TRUE(ZIP_ListFolder(ZIP_PARENT, list, true));
   EXPECT_EQ(Package.Folder, fake.root.handle());
   EXPECT_EQ(Package.ReturnIndex, 401);
-  EXPECT_EQ(list[401].text, "*outer");
+  EXPECT_EQ(list[401].Text, "*outer");
 }
 
 TEST_F(PackageWalk, AFailedListingKeepsRowsAndFolder) {
@@ -224,7 +224,7 @@ TEST_F(PackageWalk, ItemsAreReadByTheirRecordedIndex) {
   fake.root.file("b.vtf", "texture");
   openPackage();
   ASSERT_EQ(list.size(), 2u);
-  HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].item));
+  HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].ItemIndex));
   QByteArray buffer;
   ASSERT_EQ(ZIP_ReadFile(item, buffer), 7u);
   EXPECT_EQ(buffer, "texture");
