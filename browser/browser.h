@@ -100,7 +100,7 @@ bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT);
 
 // Reads a whole file item into stream. Returns its size; 0 (stream empty) when the item is
 // empty, its stream can't be made or opened, the read comes up short, or memory runs out.
-uint64_t ZIP_ReadFile(HLItem* item, QByteArray& stream);
+uint64_t ZIP_ReadFile(HLItem* item, std::vector<uint8_t>& stream);
 
 // An item's name as text: UTF-8 when it is valid UTF-8, else one character per byte.
 QString ItemName(const HLItem* item);

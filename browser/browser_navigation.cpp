@@ -81,7 +81,7 @@ void BrowserNavigator::openFromPackage(const BrowserRow& row) {
   HLItem* item = itemOf(row);
   if (!host_.CloseMaterial()) return;
   host_.CloseTexture();
-  QByteArray& buffer = host_.FileBuffer();
+  std::vector<uint8_t>& buffer = host_.FileBuffer();
   buffer.clear();
   if (!item) return;
   if (ZIP_ReadFile(item, buffer) == 0) return;

@@ -3,8 +3,10 @@
 // works in is reached through BrowserHost, so the logic runs without one.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 
 #include "browser.h"
 
@@ -36,7 +38,7 @@ class BrowserHost {
   virtual void FileProc(const QString& path) = 0;   // opens a .vtf or .vmt from disk
   virtual bool CloseMaterial() = 0;                 // false: the user kept the material
   virtual void CloseTexture() = 0;
-  virtual QByteArray& FileBuffer() = 0;
+  virtual std::vector<uint8_t>& FileBuffer() = 0;
   // Shows the material whose bytes FileBuffer holds, untitled, with the caption unchanged.
   virtual void OpenMaterialFromBuffer() = 0;
   // Opens the texture whose bytes FileBuffer holds under the name given, with caption, view

@@ -17,7 +17,7 @@ struct FakeHost : BrowserHost {
   bool shown = true, filterVMT = true, busy = false;
   QString path;
   BrowserRows packageList;
-  QByteArray buffer;
+  std::vector<uint8_t> buffer;
   bool keepMaterial = false;  // the user cancels the save prompt
   bool materialOpen = true, textureOpen = true;
   std::vector<std::string> log;
@@ -50,13 +50,14 @@ struct FakeHost : BrowserHost {
     log.push_back("close texture");
     textureOpen = false;
   }
-  QByteArray& FileBuffer() override { return buffer; }
+  std::vector<uint8_t>& FileBuffer() override { return buffer; }
+  std::string bufferText() const { return std::string(buffer.begin(), buffer.end()); }
   void OpenMaterialFromBuffer() override {
-    log.push_back("material " + buffer.toStdString());
+    log.push_back("material " + bufferText());
     materialOpen = true;
   }
   void OpenTextureFromBuffer(const QString& name) override {
-    log.push_back("texture " + name.toStdString() + " " + buffer.toStdString());
+    log.push_back("texture " + name.toStdString() + " " + bufferText());
     textureOpen = true;
   }
 
@@ -258,7 +259,7 @@ TEST_F(PackageNavigation, AFailedStreamOpensNothing) {
   host.pick(">rock.vtf");
   nav.Click();
   EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture"}));
-  EXPECT_TRUE(host.buffer.isEmpty());
+  EXPECT_TRUE(host.buffer.empty());
 }
 
 TEST_F(PackageNavigation, LeavingWhenTheHoldingFolderHasGone) {

@@ -207,12 +207,9 @@ TEST_F(PackageWalk, ReadingItems) {
     item.failOpen = c.failOpen;
     item.shortBy = c.shortBy;
     fake.calls = {};
-    QByteArray buffer("left over");
+    std::vector<uint8_t> buffer{'o', 'l', 'd'};
     EXPECT_EQ(ZIP_ReadFile(item.handle(), buffer), c.size);
-    EXPECT_EQ(buffer.size(), static_cast<qsizetype>(c.size));
-    if (c.size) {
-      EXPECT_EQ(buffer.toStdString(), c.data);
-    }
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.size ? c.data : "");
     EXPECT_EQ(fake.calls.reads, c.reads);
     EXPECT_EQ(fake.calls.streamReleases, c.releases);
     EXPECT_EQ(fake.calls.streamCloses, c.closes);
@@ -225,9 +222,9 @@ TEST_F(PackageWalk, ItemsAreReadByTheirRecordedIndex) {
   openPackage();
   ASSERT_EQ(list.size(), 2u);
   HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].ItemIndex));
-  QByteArray buffer;
+  std::vector<uint8_t> buffer;
   ASSERT_EQ(ZIP_ReadFile(item, buffer), 7u);
-  EXPECT_EQ(buffer, "texture");
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "texture");
 }
 
 TEST(ItemNames, SafeFileNames) {
