@@ -69,7 +69,8 @@ private:
 // A three-state button painted by the builders below: look 3 while the left button is held,
 // 1 otherwise; the Menu style (menu-bar and toolbar buttons) is also hot (look 2) under the
 // mouse, keeps Tag 1 while pressed and goes back to normal when the mouse leaves it unpressed.
-// Push and Right styles leave Tag to the window (it often identifies the button).
+// Push and Right styles leave Tag to the window (it often identifies the button). Enabling or
+// disabling a button draws it normal; a disabled Menu button is flat with an embossed caption.
 class SkinImageButton : public SkinImage {
     Q_OBJECT
 public:

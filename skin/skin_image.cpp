@@ -170,6 +170,12 @@ void SkinImageButton::resizeEvent(QResizeEvent *event)
 void SkinImageButton::changeEvent(QEvent *event)
 {
     SkinImage::changeEvent(event);
-    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::EnabledChange) {
+        // A disabled widget loses the mouse, so no release or leave follows: start over normal.
+        if (style_ == Style::Menu)
+            setTag(0);
+        paintLook(1);
+    } else if (event->type() == QEvent::FontChange) {
         paintLook(look_);
+    }
 }

@@ -31,15 +31,6 @@ QImage whiteImage(int w, int h)
     return image;
 }
 
-class SplitterProbe : public QWidget {
-public:
-    bool flat = false;
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { PaintSplitter(*this, flat); }
-};
-
 TColor NonWhiteWindow(int index) { return index == COLOR_WINDOW ? 0x202020 : ref::TestColors(index); }
 
 } // namespace
@@ -344,7 +335,7 @@ private slots:
     {
         QFETCH(bool, flat);
         QFETCH(int, height);
-        SplitterProbe probe;
+        ref::SplitterProbe probe;
         probe.flat = flat;
         probe.resize(12, height);
         const QImage shown = probe.grab().toImage();

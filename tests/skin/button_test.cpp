@@ -175,6 +175,20 @@ private slots:
         QVERIFY(button->picture() != menuLook(*button, *bar->strip, 1)); // the caption is embossed
     }
 
+    // Disabled while held, the button gets no release: enabling it again shows it normal, not held.
+    void disabledWhileHeld()
+    {
+        SkinImageButton *button = bar->menu;
+        QTest::mousePress(button, Qt::LeftButton, {}, QPoint(10, 10));
+        button->setEnabled(false);
+        button->setEnabled(true);
+        QCOMPARE(button->tag(), 0);
+        QCOMPARE(button->look(), uint8_t(1));
+        QCOMPARE(button->picture(), menuLook(*button, *bar->strip, 1));
+        move(button, QPoint(5, 5));
+        QCOMPARE(button->look(), uint8_t(2));
+    }
+
     // A handler that deletes the button on its click leaves nothing dangling.
     void deletedByItsClick()
     {

@@ -1,5 +1,6 @@
 // Colour arithmetic against the values the skin's look depends on, grey level by grey level.
 #include "colour.h"
+#include "test_colors.h"
 
 #include <gtest/gtest.h>
 
@@ -7,22 +8,6 @@
 #include <string>
 
 namespace {
-
-// The scheme the tests resolve system colours with.
-TColor TestColors(int index)
-{
-    switch (index) {
-    case COLOR_BTNFACE: return 0xF0F0F0;
-    case COLOR_BTNSHADOW: return 0xA0A0A0;
-    case COLOR_3DLIGHT: return 0xE3E3E3;
-    case COLOR_WINDOW: return 0xFFFFFF;
-    case COLOR_HIGHLIGHT: return RGBColor(0x33, 0x99, 0xFF);
-    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
-    case COLOR_GRAYTEXT: return 0x6D6D6D;
-    case COLOR_APPWORKSPACE: return 0xABABAB;
-    default: return 0;
-    }
-}
 
 TColor DarkScheme(int index) { return index == COLOR_BTNFACE ? 0x303030 : 0x101010; }
 

@@ -3,13 +3,17 @@
 // builders, and a screenshot of them, against this.
 #pragma once
 
-#include "colour.h"
+#include "skin.h"
+#include "test_colors.h"
 
 #include <QImage>
+#include <QWidget>
 
 #include <functional>
 
 namespace ref {
+
+using ::TestColors;
 
 constexpr TColor S = clBtnShadow;
 constexpr TColor F = clBtnFace;
@@ -18,23 +22,6 @@ inline TColor rgb(TColor c) { return ColorToRGB(c); }
 inline TColor frac(TColor c1, TColor c2, int i, int n)
 {
     return BlendColors(c1, c2, static_cast<double>(static_cast<long double>(i) / n));
-}
-
-// The scheme the skin tests run with.
-inline TColor TestColors(int index)
-{
-    switch (index) {
-    case COLOR_BTNFACE: return 0xF0F0F0;
-    case COLOR_BTNSHADOW: return 0xA0A0A0;
-    case COLOR_3DLIGHT: return 0xE3E3E3;
-    case COLOR_WINDOW: return 0xFFFFFF;
-    case COLOR_HIGHLIGHT: return RGBColor(0x33, 0x99, 0xFF);
-    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
-    case COLOR_GRAYTEXT: return 0x6D6D6D;
-    case COLOR_APPWORKSPACE: return 0xABABAB;
-    case COLOR_WINDOWTEXT: return 0x000000;
-    default: return 0;
-    }
 }
 
 inline TColor menuBar(int y)
@@ -150,5 +137,15 @@ inline TColor pixel(const QImage &image, int x, int y)
     const QRgb p = image.pixel(x, y);
     return RGBColor(qRed(p), qGreen(p), qBlue(p));
 }
+
+// A splitter-like widget painted by PaintSplitter.
+class SplitterProbe : public QWidget {
+public:
+    bool flat = false;
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { PaintSplitter(*this, flat); }
+};
 
 } // namespace ref

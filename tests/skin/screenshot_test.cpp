@@ -11,15 +11,6 @@ namespace {
 
 constexpr TColor kWindowBack = 0x302010;
 
-class SplitterProbe : public QWidget {
-public:
-    bool flat = false;
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override { PaintSplitter(*this, flat); }
-};
-
 QFont testFont()
 {
     QFont font(QStringLiteral("DejaVu Sans"), 9);
@@ -143,10 +134,10 @@ private slots:
         paintRule(expected, flatBar->geometry(), [](int, int y) { return ref::flatBar(y, 32); });
 
         // Splitters: the track and the flat look.
-        auto *track = new SplitterProbe(&window);
+        auto *track = new ref::SplitterProbe(&window);
         track->setGeometry(304, 0, 12, 200);
         paintRule(expected, track->geometry(), [](int x, int) { return ref::track(x); });
-        auto *flat = new SplitterProbe(&window);
+        auto *flat = new ref::SplitterProbe(&window);
         flat->flat = true;
         flat->setGeometry(320, 0, 6, 200);
         paintRule(expected, flat->geometry(), [](int x, int) { return x == 0 ? ref::rgb(clBtnShadow) : ref::rgb(clBtnFace); });
