@@ -120,7 +120,8 @@ int FileListDelegate::RowHeight(const QFont& font) {
 }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width(), RowHeight(option.font)};
+  const int height = look_ ? look_().rowHeight : 0;
+  return {option.rect.width(), height > 0 ? height : RowHeight(option.font)};
 }
 
 void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

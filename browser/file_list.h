@@ -31,6 +31,7 @@ struct FileListLook {
   bool busy = false;         // a listing runs: row 0 is drawn selected
   QColor selection;          // selection background; invalid: the palette's highlight
   QColor selectionText;      // selection text; invalid: the palette's highlighted text
+  int rowHeight = 0;         // 0: RowHeight of the list's font
 };
 
 class FileListDelegate : public QStyledItemDelegate {
