@@ -63,9 +63,8 @@ HLItem* BrowserNavigator::itemOf(const BrowserRow& row) const {
 void BrowserNavigator::Click() {
   try {
     const int selected = host_.SelectedRow();
-    const BrowserRows rows = host_.Rows();
-    if (selected < 0 || selected >= static_cast<int>(rows.size())) return;
-    const BrowserRow& row = rows[static_cast<size_t>(selected)];
+    if (selected < 0) return;
+    const BrowserRow row = host_.RowAt(selected);
     const RowType kind = KindOfRow(row);
     if (kind != RowType::Texture && kind != RowType::Material) return;
     if (!Package.Opened) {
@@ -95,9 +94,9 @@ void BrowserNavigator::DoubleClick() {
   const int selected = host_.SelectedRow();
   BrowserRow row;
   try {
-    const BrowserRows rows = host_.Rows();
-    if (selected < 0 || selected >= static_cast<int>(rows.size())) return;
-    row = rows[static_cast<size_t>(selected)];
+    if (selected < 0) return;
+    row = host_.RowAt(selected);
+    if (KindOfRow(row) == RowType::None) return;
   } catch (...) {
     return;
   }

@@ -15,8 +15,8 @@ class BrowserHost {
   virtual ~BrowserHost() = default;
 
   // The list.
-  virtual BrowserRows Rows() const = 0;
   virtual int SelectedRow() const = 0;                 // -1 when none
+  virtual BrowserRow RowAt(int row) const = 0;         // an empty row when there is none
   virtual void SetRows(const BrowserRows& rows) = 0;   // all at once, nothing selected
   virtual void SelectRow(int row) = 0;                 // never counts as the user's click
   virtual bool ListShown() const = 0;

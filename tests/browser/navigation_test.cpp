@@ -24,7 +24,7 @@ struct FakeHost : BrowserHost {
   int setRowsCalls = 0;
   bool busyWhileFlushing = false;
 
-  BrowserRows Rows() const override { return rows; }
+  BrowserRow RowAt(int row) const override { return row >= 0 && row < int(rows.size()) ? rows[row] : BrowserRow{}; }
   int SelectedRow() const override { return selected; }
   void SetRows(const BrowserRows& r) override {
     rows = r;
