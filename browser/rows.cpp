@@ -1,5 +1,6 @@
 // Rows, paths and names.
 #include "browser.h"
+#include "cp1252.h"
 
 RowType KindOfRow(const BrowserRow& row) {
   if (row.Text.isEmpty()) return RowType::None;
@@ -49,7 +50,7 @@ QString ItemName(const HLItem* item) {
   if (!raw) return {};
   QByteArrayView bytes(raw);
   if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
-  return QString::fromLatin1(bytes);
+  return cp1252::toUnicode(bytes.toByteArray());
 }
 
 QString SafeFileName(const QString& itemName) {
