@@ -216,6 +216,20 @@ class ViewerWindowTest : public QObject {
     QVERIFY2(qGreen(centre) > 200 && qRed(centre) < 20, qPrintable(describe(centre)));
     win_->VTF_Zoom(true);
     QCOMPARE(View3D.Distance, -5.0f);
+    // A left drag turns the scene by the cursor's movement and puts the cursor back.
+    auto* display = win_->VexaDisplay;
+    QTest::mousePress(display, Qt::LeftButton, {}, displayCentre());
+    QVERIFY(VTFState.Dragging);
+    const QPoint saved = VTFState.SavedCursor;
+    QCOMPARE(saved, display->mapToGlobal(displayCentre()));
+    QCursor::setPos(saved + QPoint(10, 0));
+    grab();
+    QCOMPARE(View3D.RotY, 3.0f);
+    QCOMPARE(QCursor::pos(), saved);
+    grab();  // no movement: no turn
+    QCOMPARE(View3D.RotY, 3.0f);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, displayCentre());
+    QVERIFY(!VTFState.Dragging);
     VTF_Switch3D();
     QVERIFY(!View3D.Mode3D);
     QCOMPARE(VTFState.Zoom, zoom);
