@@ -130,6 +130,23 @@ TEST(Convert, WritesExactlyTheImageAndNothingOnFailure) {
   EXPECT_EQ(cleared, Bytes(16, 0));
 }
 
+// The byte shuffles and the plain loops agree at every length, the shuffles' tails included.
+TEST(Convert, ShufflesAndPlainLoopsAgree) {
+  for (int32_t from : {0, 2, 3, 12, 13, 15}) {
+    for (int32_t to : {0, 2, 3, 12}) {
+      for (uint32_t w : {1u, 5u, 6u, 7u, 37u}) {
+        SCOPED_TRACE("format " + std::to_string(from) + " to " + std::to_string(to) + " width " + std::to_string(w));
+        const Bytes source = vtftest::pattern(vtftest::imageSize(from, w, 3), w);
+        const size_t bytes = size_t(w) * 3 * (to == 2 || to == 3 ? 3 : 4);
+        vtf::setSimd(false);
+        const Bytes plain = convert(source, w, 3, from, to, bytes);
+        vtf::setSimd(true);
+        EXPECT_EQ(convert(source, w, 3, from, to, bytes), plain);
+      }
+    }
+  }
+}
+
 // Blocks whose colour endpoints take both orders, so both DXT1 modes occur.
 Bytes randomBlocks(size_t count, size_t blockBytes, uint32_t seed) { return vtftest::pattern(count * blockBytes, seed); }
 
@@ -146,7 +163,7 @@ const BlockFormat kBlockFormats[] = {
 TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
   for (bool simd : {true, false}) {
   SCOPED_TRACE(simd ? "shuffle decoders" : "plain decoders");
-  vtf::setBlockSimd(simd);
+  vtf::setSimd(simd);
   for (const BlockFormat& f : kBlockFormats) {
     for (uint32_t h = 1; h <= 9; ++h) {
       for (uint32_t w = 1; w <= 9; ++w) {
@@ -165,7 +182,7 @@ TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
     }
   }
   }
-  vtf::setBlockSimd(true);
+  vtf::setSimd(true);
 }
 
 TEST(Convert, Dxt1ThreeColourModeGivesTransparentBlackAtIndexThree) {
