@@ -3,8 +3,12 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int fake_shutdown_calls = 0;
-EXPORT int fake_deleted_package = 0;
+extern "C" {
+__attribute__((visibility("default"))) int fake_shutdown_calls = 0;
+}
+extern "C" {
+__attribute__((visibility("default"))) int fake_deleted_package = 0;
+}
 
 EXPORT void hlShutdown(void) { ++fake_shutdown_calls; }
 EXPORT void hlDeletePackage(hlUInt package) { fake_deleted_package = static_cast<int>(package); }

@@ -4,7 +4,9 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
-EXPORT int fake_shutdown_calls = 0;
+extern "C" {
+__attribute__((visibility("default"))) int fake_shutdown_calls = 0;
+}
 
 EXPORT vlBool vlInitialize(void) { return FAKE_INIT_RESULT; }
 EXPORT void vlShutdown(void) { ++fake_shutdown_calls; }

@@ -1,0 +1,143 @@
+// Opening a file by path, files and folders dropped on the window, and the application-wide
+// message hook.
+#include <QApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QOpenGLWidget>
+#include <QPlainTextEdit>
+#include <QWheelEvent>
+
+#include "messages.h"
+#include "vantor.h"
+#include "vtf_state.h"
+
+namespace {
+
+// Sets BusyLoading for one listing and clears it on every way out.
+class BusyScope {
+ public:
+  BusyScope() { BusyLoading = true; }
+  ~BusyScope() { BusyLoading = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+};
+
+QString lowerExtension(const QFileInfo& info) {
+  const QString name = info.fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void TWin_Vantor::VV_FileProc(const QString& fileName) {
+  // A regular file only: a FIFO or a device would never finish the whole-file read.
+  const QFileInfo info(fileName);
+  if (!info.isFile()) return;
+  const QString ext = lowerExtension(info);
+  const bool texture = ext == QLatin1String(".vtf");
+  if (!texture && ext != QLatin1String(".vmt")) return;
+  if (!VMT_Close()) return;
+  VTF_Close();
+  const QString absolute = info.absoluteFilePath();
+  if (texture) {
+    VTF_Open(absolute);
+    VTF_Get();
+    if (VTFState.Loaded) {
+      setWindowTitle(QString::fromLatin1(SCaptionPrefix) + info.fileName());
+      if (!displayShown()) InterfaceProc(2);
+    } else {
+      setWindowTitle(QString::fromLatin1(SMainCaption));
+      InterfaceProc(0);
+    }
+    FormResize();
+    VTF_ResetView();
+    if (VTFState.Loaded) VTF_PlayFrames();
+    VTF_Paint();
+  } else {
+    VMT_LoadFromFile(absolute);
+    FormResize();
+    if (!editorShown()) InterfaceProc(1);
+    setWindowTitle(QString::fromLatin1(SCaptionPrefix) + info.fileName());
+  }
+  VV_SetDir(info.absolutePath() + QLatin1Char('/'));
+}
+
+void TWin_Vantor::WMDropFiles(const QString& path) {
+  raise();
+  activateWindow();
+  const QFileInfo info(path);
+  if (info.isFile()) {
+    VV_FileProc(info.absoluteFilePath());
+    return;
+  }
+  if (!info.isDir() || !VV_ValidateDir(info.absoluteFilePath())) return;
+  if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  {
+    BusyScope busy;
+    try {
+      ZIP_Close();
+      VV_SetDir(info.absoluteFilePath());
+    } catch (...) {
+    }
+  }
+  if (VexaFileList->count() > 0) VexaFileList->setCurrentRow(0);
+  VexaFileList->viewport()->update();
+  VexaFileList->setFocus();
+}
+
+bool TWin_Vantor::AppEventsMessage(QObject* receiver, QEvent* event) {
+  Q_UNUSED(receiver);
+  try {
+    const QEvent::Type type = event->type();
+    // While the browser lists, user input is lost; paints and timers always pass.
+    if (BusyLoading && isUserInput(type)) return true;
+    if (type == QEvent::MouseMove && MenuButtonHot) VV_RepaintButton();
+    if (type == QEvent::Wheel && VexaDisplay && QApplication::focusWidget() == VexaDisplay) {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      if (delta == 0) return true;
+      // Fine-grained wheels add up to whole steps of 120.
+      if ((delta > 0) != (wheelRemainder_ > 0) && wheelRemainder_ != 0) wheelRemainder_ = 0;
+      wheelRemainder_ += delta;
+      while (wheelRemainder_ >= 120 || wheelRemainder_ <= -120) {
+        const bool in = wheelRemainder_ > 0;
+        wheelRemainder_ += in ? -120 : 120;
+        VTF_Zoom(in);
+      }
+      return true;
+    }
+  } catch (...) {
+  }
+  return false;
+}

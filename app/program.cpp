@@ -1,0 +1,131 @@
+#include "program.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontDatabase>
+#include <QSurfaceFormat>
+
+#include <memory>
+
+#include "pending_windows.h"
+#include "skin.h"
+#include "texlib.h"
+#include "vantor.h"
+
+namespace {
+
+// Fonts the windows name, replaced where the system lacks them.
+void substituteFonts() {
+  const QStringList families = QFontDatabase::families();
+  const auto substitute = [&families](const char* wanted, const char* instead) {
+    if (!families.contains(QString::fromLatin1(wanted), Qt::CaseInsensitive))
+      QFont::insertSubstitution(QString::fromLatin1(wanted), QString::fromLatin1(instead));
+  };
+  substitute("Segoe UI", "DejaVu Sans");
+  substitute("Tahoma", "DejaVu Sans");
+  substitute("Consolas", "DejaVu Sans Mono");
+  substitute("Courier New", "DejaVu Sans Mono");
+}
+
+std::unique_ptr<TWindow_About> about;
+std::unique_ptr<TWin_Converter> converter;
+std::unique_ptr<TWin_ConvertDialog> convertDialog;
+std::unique_ptr<TWin_Properties> properties;
+std::unique_ptr<TWin_Configurations> configurations;
+std::unique_ptr<TWin_ControlPanel> controlPanel;
+
+}  // namespace
+
+bool IsAssociationSwitch(const QString& arg) {
+  return arg == QLatin1String("-regvtf") || arg == QLatin1String("-regvmt") || arg == QLatin1String("-unregvtf") ||
+         arg == QLatin1String("-unregvmt");
+}
+
+QStringList RawArguments(int argc, char** argv) {
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QFile::decodeName(argv[i]);
+  return args;
+}
+
+QString AbsoluteArgument(const QString& arg) {
+  if (arg.isEmpty()) return arg;
+  return QFileInfo(QDir::current(), arg).absoluteFilePath();
+}
+
+void CreateSideWindows() {
+  about = std::make_unique<TWindow_About>();
+  Window_About = about.get();
+  converter = std::make_unique<TWin_Converter>();
+  Win_Converter = converter.get();
+  convertDialog = std::make_unique<TWin_ConvertDialog>();
+  Win_ConvertDialog = convertDialog.get();
+  properties = std::make_unique<TWin_Properties>();
+  Win_Properties = properties.get();
+  configurations = std::make_unique<TWin_Configurations>();
+  Win_Configurations = configurations.get();
+  controlPanel = std::make_unique<TWin_ControlPanel>();
+  Win_ControlPanel = controlPanel.get();
+}
+
+void DestroySideWindows() {
+  Win_ControlPanel = nullptr;
+  controlPanel.reset();
+  Win_Configurations = nullptr;
+  configurations.reset();
+  Win_Properties = nullptr;
+  properties.reset();
+  Win_ConvertDialog = nullptr;
+  convertDialog.reset();
+  Win_Converter = nullptr;
+  converter.reset();
+  Window_About = nullptr;
+  about.reset();
+}
+
+int ProgramBlock(int argc, char** argv) {
+  // The switches are looked for in the raw arguments, before Qt takes its own options out.
+  const QStringList raw = RawArguments(argc, argv);
+  bool anySwitch = false;
+  for (const QString& arg : raw) anySwitch = anySwitch || IsAssociationSwitch(arg);
+  if (anySwitch) {
+    QCoreApplication core(argc, argv);
+    REG_CheckCommandLine(raw);
+    return 0;
+  }
+
+  QSurfaceFormat format;
+  format.setRenderableType(QSurfaceFormat::OpenGL);
+  format.setProfile(QSurfaceFormat::CompatibilityProfile);
+  format.setDepthBufferSize(24);
+  format.setStencilBufferSize(8);
+  QSurfaceFormat::setDefaultFormat(format);
+
+  QApplication app(argc, argv);
+  substituteFonts();
+  // The modules' own start, before the first window.
+  SkinInitialize();
+  QStringList args = QApplication::arguments();
+  args.removeFirst();
+  if (!args.isEmpty()) args.first() = AbsoluteArgument(args.first());
+
+  int status = 0;
+  {
+    auto mainWindow = std::make_unique<TWin_Vantor>();
+    if (!mainWindow->FormCreate(args)) {
+      status = 1;
+    } else {
+      CreateSideWindows();
+      mainWindow->show();
+      QApplication::exec();
+      DestroySideWindows();
+    }
+  }
+  // The modules' finalisation in reverse: also after a fatal start-up error.
+  HLLib_Free();
+  VTFLib_Free();
+  SkinFinalize();
+  return status;
+}

@@ -1,0 +1,92 @@
+#include "utils.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QStringList>
+
+#include <cmath>
+
+#include "file_dialogs.h"
+#include "message_box.h"
+#include "messages.h"
+#include "system.h"
+
+namespace {
+
+QWidget* mainWindowOwner() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("Win_Vantor")) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+void ShowError(const QString& text, const QString& caption) {
+  platform::MessageBoxRequest request{QMessageBox::Critical,
+                                      caption.isEmpty() ? QString::fromLatin1(SProgramName) : caption, text,
+                                      QMessageBox::Ok};
+  platform::ShowMessageBox(mainWindowOwner(), request);
+}
+
+QString FormatMessage(const char* fmt, const QStringList& args) {
+  const QString format = QString::fromLatin1(fmt);
+  QString out;
+  int next = 0;
+  for (qsizetype i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+      if (next < args.size()) out += args[next];
+      ++next;
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+void ShowErrorFmt(const char* fmt, const QString& arg, const QString& caption) {
+  ShowError(FormatMessage(fmt, {arg}), caption);
+}
+
+int32_t ClampValue(int32_t value, int32_t min, int32_t max) {
+  if (value > max) return max;
+  if (value < min) return min;
+  return value;
+}
+
+QString FormatFileSize(uint32_t size, const QLocale& locale) {
+  try {
+    QLocale plain = locale;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    const QString bytes = locale.toString(static_cast<qulonglong>(size));
+    if (size > 1048576u)
+      return plain.toString(static_cast<double>(size) / 1048576.0, 'f', 2) + QStringLiteral(" MB  (") + bytes +
+             QStringLiteral(" byte)");
+    if (size > 1024u) {
+      const auto kb = static_cast<qulonglong>(std::floor(static_cast<double>(size) / 1024.0 + 0.5));
+      return plain.toString(kb) + QStringLiteral(" KB  (") + bytes + QStringLiteral(" byte)");
+    }
+    return bytes + QStringLiteral(" byte");
+  } catch (...) {
+    return QStringLiteral("?");
+  }
+}
+
+QString FormatFileSize(uint32_t size) { return FormatFileSize(size, QLocale::system()); }
+
+void TrimWorkingSet() { platform::TrimWorkingSet(); }
+
+bool ExecuteOpenDialog(QString& fileName, const QString& filter, int filterIndex) {
+  return platform::RunOpenDialog(mainWindowOwner(), fileName, filter, filterIndex);
+}
+
+bool ExecuteSaveDialog(QString& fileName, const QString& filter, int& filterIndex) {
+  return platform::RunSaveDialog(mainWindowOwner(), fileName, filter, filterIndex);
+}
+
+void SetProgramDirectory() {}
+
+QString ProgramFolder() { return platform::ProgramFolder(); }
+QString DataFolder() { return platform::DataFolder(); }
+
+void GetTempDirectory(QString& path) { path = platform::PrivateTempFolder(); }

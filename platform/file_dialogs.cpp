@@ -1,0 +1,89 @@
+#include "file_dialogs.h"
+
+#include <QFileDialog>
+
+namespace platform {
+
+std::vector<FileType> ParseFilter(const QString& filter) {
+  std::vector<FileType> types;
+  QString rest = filter;
+  while (!rest.isEmpty()) {
+    const qsizetype bar = rest.indexOf('|');
+    if (bar < 0) break;
+    FileType type;
+    type.description = rest.left(bar);
+    rest = rest.mid(bar + 1);
+    const qsizetype next = rest.indexOf('|');
+    type.mask = next < 0 ? rest : rest.left(next);
+    rest = next < 0 ? QString() : rest.mid(next + 1);
+    types.push_back(type);
+  }
+  return types;
+}
+
+QStringList MaskPatterns(const QString& mask) {
+  QStringList patterns;
+  for (const QString& part : mask.split(';')) {
+    const QString p = part.trimmed();
+    if (p.isEmpty()) continue;
+    if (!patterns.contains(p)) patterns << p;
+    const QString upper = p.toUpper();
+    if (!patterns.contains(upper)) patterns << upper;
+  }
+  return patterns;
+}
+
+QString QtNameFilter(const FileType& type) {
+  return type.description + QStringLiteral(" (") + MaskPatterns(type.mask).join(' ') + QLatin1Char(')');
+}
+
+namespace {
+
+// The dialog with its types; the index is clamped to the types present.
+void prepare(QFileDialog& dialog, const std::vector<FileType>& types, int filterIndex) {
+  QStringList filters;
+  for (const auto& t : types) filters << QtNameFilter(t);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = filterIndex >= 1 && filterIndex <= filters.size() ? filterIndex - 1 : 0;
+    dialog.selectNameFilter(filters[index]);
+  }
+}
+
+int selectedIndex(const QFileDialog& dialog, const std::vector<FileType>& types) {
+  const QString chosen = dialog.selectedNameFilter();
+  for (size_t i = 0; i < types.size(); ++i)
+    if (QtNameFilter(types[i]) == chosen) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace
+
+bool RunOpenDialog(QWidget* parent, QString& fileName, const QString& filter, int filterIndex) {
+  const auto types = ParseFilter(filter);
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  prepare(dialog, types, filterIndex);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = dialog.selectedFiles().first();
+  return true;
+}
+
+bool RunSaveDialog(QWidget* parent, QString& fileName, const QString& filter, int& filterIndex) {
+  const auto types = ParseFilter(filter);
+  QFileDialog dialog(parent);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QString());
+  prepare(dialog, types, filterIndex);
+  if (!fileName.isEmpty()) dialog.selectFile(fileName);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  fileName = dialog.selectedFiles().first();
+  const int index = selectedIndex(dialog, types);
+  if (index > 0) filterIndex = index;
+  return true;
+}
+
+}  // namespace platform

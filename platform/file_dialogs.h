@@ -1,0 +1,33 @@
+// Open and save dialogs driven by the desktop filter form "description|mask|description|mask",
+// with a 1-based filter index, on one Qt file dialog.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+struct FileType {
+  QString description;
+  QString mask;  // as given: "*.vtf; *.vmt"
+};
+
+// Cuts the filter into (description, mask) pairs from the left; a last description without
+// a mask is dropped.
+std::vector<FileType> ParseFilter(const QString& filter);
+// The masks of one type, split on ';' and trimmed, each also in upper case ("*.vtf *.VTF").
+QStringList MaskPatterns(const QString& mask);
+// The Qt name filter of one type: "description (patterns)".
+QString QtNameFilter(const FileType& type);
+
+// Returns true when the user chose a file; fileName then holds its full path, and filterIndex
+// (save only, 1-based) the type the user ended on. Cancelling leaves both unchanged.
+bool RunOpenDialog(QWidget* parent, QString& fileName, const QString& filter, int filterIndex);
+// Asks before replacing an existing file; adds no extension.
+bool RunSaveDialog(QWidget* parent, QString& fileName, const QString& filter, int& filterIndex);
+
+}  // namespace platform

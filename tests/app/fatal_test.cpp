@@ -1,0 +1,78 @@
+// The whole program against a data folder that lacks one of its libraries.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <vector>
+
+#include "message_box.h"
+#include "program.h"
+#include "system.h"
+
+namespace {
+
+const QByteArray kConfig = "; kept\r\n[FORM]\r\nWidth=640\r\nHeight=480\r\n[PATHS]\r\nCurrent=/nowhere/\r\n";
+
+struct Case {
+  const char* present;  // the one library copied into the data folder
+  const char* text;
+};
+
+TEST(FatalStartUp, MissingLibraryEndsWithStatusOneAndLeavesConfigAlone) {
+  const Case cases[] = {{"libhllib.so", "   Can't initialize VTFLib.dll!   "},
+                        {"libvtflib.so", "   Can't initialize HLLib.dll!    "}};
+  for (const Case& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + c.present, dir.filePath(c.present)));
+    QFile config(dir.filePath("Config.ini"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(kConfig);
+    config.close();
+
+    std::vector<platform::MessageBoxRequest> shown;
+    platform::SetMessageBoxHook([&shown](const platform::MessageBoxRequest& r) {
+      shown.push_back(r);
+      return QMessageBox::Ok;
+    });
+    platform::SetDataFolderOverride(dir.path());
+    char name[] = "Morvane";
+    char platformOption[] = "-platform";
+    char offscreen[] = "offscreen";
+    char* argv[] = {name, platformOption, offscreen, nullptr};
+    const int status = ProgramBlock(3, argv);
+    platform::SetMessageBoxHook({});
+    platform::SetDataFolderOverride({});
+
+    EXPECT_EQ(status, 1) << c.text;
+    ASSERT_EQ(shown.size(), 1u) << c.text;
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(shown[0].caption, "Fatal error");
+    EXPECT_EQ(shown[0].text, c.text);
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), kConfig) << c.text;
+    EXPECT_FALSE(QFile::exists(dir.filePath("Config.ini.tmp")));
+  }
+}
+
+TEST(FatalStartUp, SwitchesEndTheRunWithoutAWindow) {
+  std::vector<platform::MessageBoxRequest> shown;
+  platform::SetMessageBoxHook([&shown](const platform::MessageBoxRequest& r) {
+    shown.push_back(r);
+    return QMessageBox::Ok;
+  });
+  // No data folder at all: a window's start-up would fail with a box.
+  platform::SetDataFolderOverride(QStringLiteral("/nonexistent-morvane-data"));
+  char name[] = "Morvane";
+  char sw[] = "-regvtf";
+  char file[] = "x.vtf";
+  char* argv[] = {name, sw, file, nullptr};
+  EXPECT_EQ(ProgramBlock(3, argv), 0);
+  platform::SetMessageBoxHook({});
+  platform::SetDataFolderOverride({});
+  EXPECT_TRUE(shown.empty());
+}
+
+}  // namespace

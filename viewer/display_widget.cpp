@@ -1,0 +1,71 @@
+#include "display_widget.h"
+
+#include <GL/gl.h>
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "gl_context.h"
+
+namespace viewer {
+
+DisplayWidget::DisplayWidget(const TextureStore* store, QWidget* parent)
+    : QOpenGLWidget(parent), store_(store) {
+  // Nothing drawn keeps the previous picture: the framebuffer is not cleared between frames.
+  setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+  setFormat(displayFormat());
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+int DisplayWidget::deviceWidth() const {
+  return static_cast<int>(std::lround(width() * devicePixelRatioF()));
+}
+int DisplayWidget::deviceHeight() const {
+  return static_cast<int>(std::lround(height() * devicePixelRatioF()));
+}
+
+QPoint DisplayWidget::toDevice(QPointF p) const {
+  const double r = devicePixelRatioF();
+  return {static_cast<int>(std::floor(p.x() * r)), static_cast<int>(std::floor(p.y() * r))};
+}
+
+void DisplayWidget::initializeGL() {
+  GLint bits = 0;
+  glGetIntegerv(GL_STENCIL_BITS, &bits);
+  stencilBits_ = bits;
+  applyBaseState();
+}
+
+void DisplayWidget::paintGL() {
+  try {
+    if (!frameState || !store_) return;
+    const bool drawn = paintFrame(frameState(), store_->textures(), deviceWidth(), deviceHeight());
+    if (drawn && afterFrame) afterFrame();
+  } catch (...) {
+  }
+}
+
+void DisplayWidget::mousePressEvent(QMouseEvent* e) {
+  emit mousePressed(e->button(), toDevice(e->position()));
+}
+
+void DisplayWidget::mouseReleaseEvent(QMouseEvent* e) {
+  emit mouseReleased(e->button(), toDevice(e->position()));
+}
+
+void DisplayWidget::mouseMoveEvent(QMouseEvent* e) { emit mouseMoved(toDevice(e->position())); }
+
+void DisplayWidget::wheelEvent(QWheelEvent* e) {
+  const int dy = e->angleDelta().y();
+  if (dy != 0) emit wheelTurned(dy);
+  e->accept();
+}
+
+void DisplayWidget::focusOutEvent(QFocusEvent* e) {
+  QOpenGLWidget::focusOutEvent(e);
+  emit focusLost();
+}
+
+}  // namespace viewer

@@ -1,0 +1,110 @@
+#include "gl_upload.h"
+
+#include <GL/glu.h>
+
+#include <algorithm>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace viewer {
+
+namespace {
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+}  // namespace
+
+namespace {
+
+// The 2x2 box of GLU with its rounding, for a fixed pixel size so the compiler unrolls it.
+template <int C>
+void halve2D(const uint8_t* src, int width, int height, uint8_t* dst) {
+  const size_t row = size_t(width) * C;
+  const int w2 = width / 2, h2 = height / 2;
+  for (int y = 0; y < h2; ++y) {
+    const uint8_t* r0 = src + size_t(2 * y) * row;
+    const uint8_t* r1 = r0 + row;
+    uint8_t* out = dst + size_t(y) * w2 * C;
+    for (int x = 0; x < w2; ++x, r0 += 2 * C, r1 += 2 * C, out += C)
+      for (int k = 0; k < C; ++k)
+        out[k] = static_cast<uint8_t>((r0[k] + r0[k + C] + r1[k] + r1[k + C] + 2) >> 2);
+  }
+}
+
+}  // namespace
+
+void halveImage(const uint8_t* src, int width, int height, int components, uint8_t* dst) {
+  if (width == 1 || height == 1) {
+    // One row or column: pairs along it, truncated as GLU does.
+    const size_t row = size_t(width) * components;
+    const int n = std::max(width, height) / 2;
+    const size_t step = width == 1 ? row : size_t(components);
+    for (int i = 0; i < n; ++i) {
+      const uint8_t* a = src + 2 * i * step;
+      for (int k = 0; k < components; ++k) *dst++ = static_cast<uint8_t>((a[k] + a[k + step]) / 2);
+    }
+    return;
+  }
+  // Large levels are halved in bands of rows on several cores; each band is independent.
+  const int h2 = height / 2;
+  const size_t outRow = size_t(width / 2) * components;
+  const size_t inBand = size_t(width) * components * 2;
+  const int bands = size_t(width) * height >= (size_t(1) << 20)
+                        ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)
+                        : 1;
+  const int rowsPerBand = (h2 + bands - 1) / bands;
+  auto run = [&](int band) {
+    const int y0 = band * rowsPerBand, rows = std::min(rowsPerBand, h2 - y0);
+    if (rows <= 0) return;
+    const uint8_t* in = src + size_t(y0) * inBand;
+    uint8_t* out = dst + size_t(y0) * outRow;
+    if (components == 4)
+      halve2D<4>(in, width, rows * 2, out);
+    else
+      halve2D<3>(in, width, rows * 2, out);
+  };
+  std::vector<std::thread> workers;
+  for (int b = 1; b < bands; ++b) workers.emplace_back(run, b);
+  run(0);
+  for (auto& t : workers) t.join();
+}
+
+bool buildMipmaps(GLenum target, const uint8_t* pixels, int width, int height, bool rgba) {
+  const int components = rgba ? 4 : 3;
+  const GLenum format = rgba ? GL_RGBA : GL_RGB;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (!isPowerOfTwo(width) || !isPowerOfTwo(height) || width > maxSize || height > maxSize) {
+    const GLint err = gluBuild2DMipmaps(target, components, width, height, format,
+                                        GL_UNSIGNED_BYTE, pixels);
+    return err == 0;
+  }
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  std::vector<uint8_t> a, b;
+  try {
+    a.resize(size_t(std::max(1, width / 2)) * std::max(1, height / 2) * components);
+    b.resize(size_t(std::max(1, width / 4)) * std::max(1, height / 4) * components);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  const uint8_t* level = pixels;
+  int w = width, h = height;
+  for (int l = 0;; ++l) {
+    glTexImage2D(target, l, components, w, h, 0, format, GL_UNSIGNED_BYTE, level);
+    if (w == 1 && h == 1) break;
+    uint8_t* next = (level == a.data()) ? b.data() : a.data();
+    halveImage(level, w, h, components, next);
+    level = next;
+    w = std::max(1, w / 2);
+    h = std::max(1, h / 2);
+  }
+  return glGetError() == GL_NO_ERROR;
+}
+
+}  // namespace viewer
