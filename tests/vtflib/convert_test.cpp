@@ -160,6 +160,22 @@ struct BlockFormat {
 const BlockFormat kBlockFormats[] = {
     {13, squish::kDxt1, 8}, {20, squish::kDxt1, 8}, {14, squish::kDxt3, 16}, {15, squish::kDxt5, 16}};
 
+// libsquish block by block, cropped to w x h (its whole-image call starts OpenMP threads for
+// every image, which is slow for thousands of tiny ones).
+Bytes squishDecode(const Bytes& blocks, uint32_t w, uint32_t h, int flags, size_t blockBytes) {
+  Bytes out(size_t(w) * h * 4);
+  const uint32_t blocksWide = (w + 3) / 4;
+  for (uint32_t by = 0; by < (h + 3) / 4; ++by)
+    for (uint32_t bx = 0; bx < blocksWide; ++bx) {
+      uint8_t block[64];
+      squish::Decompress(block, blocks.data() + (size_t(by) * blocksWide + bx) * blockBytes, flags);
+      for (uint32_t y = 0; y < 4 && by * 4 + y < h; ++y)
+        for (uint32_t x = 0; x < 4 && bx * 4 + x < w; ++x)
+          std::memcpy(&out[((by * 4 + y) * size_t(w) + bx * 4 + x) * 4], block + (y * 4 + x) * 4, 4);
+    }
+  return out;
+}
+
 TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
   for (bool simd : {true, false}) {
   SCOPED_TRACE(simd ? "shuffle decoders" : "plain decoders");
@@ -170,8 +186,7 @@ TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
         SCOPED_TRACE("format " + std::to_string(f.format) + " " + std::to_string(w) + "x" + std::to_string(h));
         const size_t blocks = size_t((w + 3) / 4) * ((h + 3) / 4);
         const Bytes source = randomBlocks(blocks, f.blockBytes, w * 31 + h);
-        Bytes expected(w * h * 4, 0);
-        squish::DecompressImage(expected.data(), int(w), int(h), source.data(), f.squishFlags);
+        const Bytes expected = squishDecode(source, w, h, f.squishFlags, f.blockBytes);
         const Bytes rgba = convert(source, w, h, f.format, 0, w * h * 4);
         const Bytes rgb = convert(source, w, h, f.format, 2, w * h * 3);
         for (size_t i = 0; i < size_t(w) * h; ++i) {
