@@ -1,11 +1,13 @@
 // Waits for the texture viewer: the texture document, the OpenGL context and drawing, zoom and
 // pan, the 3D view, the animation, Save As and the clipboard copy. Until it lands these keep
 // the main window running with no texture ever loaded.
+#include <QApplication>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QOpenGLWidget>
 #include <QTimer>
 
+#include "pending_windows.h"
 #include "vantor.h"
 #include "vtf_state.h"
 
@@ -28,7 +30,8 @@ void TWin_Vantor::VexaDisplayMouseDown(QMouseEvent* event) {
 }
 void TWin_Vantor::VexaDisplayMouseUp(QMouseEvent*) {}
 void TWin_Vantor::VexaDisplayMouseMove(QMouseEvent*) {
-  if (!VexaDisplay->hasFocus()) VexaDisplay->setFocus();
+  if (!VexaDisplay->hasFocus() && !(Win_ControlPanel && QApplication::activeWindow() == Win_ControlPanel))
+    VexaDisplay->setFocus();
 }
 
 void TWin_Vantor::VTF_Paint() { VexaDisplay->update(); }
