@@ -1,8 +1,12 @@
-// The engine over the program's export image; apart so that only a caller of this form needs
-// the main window's ConvertImage.
+// The engine over the program's export image.
 #include "convert.h"
+
+// The main window defines the export image; a program without one (a test linking the windows
+// alone) exports nothing instead of failing to link.
+extern uint32_t ConvertImage __attribute__((weak));
 
 bool VC_ConvertVTF(const std::string& fileName, const std::string& outDir, const std::string& baseName,
                    uint8_t format, std::string* error) {
-  return VC_ConvertVTFInto(ConvertImage, fileName, outDir, baseName, format, error);
+  const uint32_t image = &ConvertImage ? ConvertImage : 0;
+  return VC_ConvertVTFInto(image, fileName, outDir, baseName, format, error);
 }

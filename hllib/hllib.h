@@ -29,7 +29,23 @@ enum {
 /* Item types, as hlItemGetType returns them. */
 enum { HL_ITEM_NONE = 0, HL_ITEM_FOLDER = 1, HL_ITEM_FILE = 2 };
 
-/* Open modes. */
-enum { HL_MODE_READ = 1 };
+/* Open modes. The library reads only: a mode asking to write or create is refused. */
+enum { HL_MODE_READ = 1, HL_MODE_WRITE = 2, HL_MODE_CREATE = 4 };
+
+/* What hlFolderGetItemByPath looks for. */
+enum { HL_FIND_FILES = 1, HL_FIND_FOLDERS = 2, HL_FIND_ALL = 3 };
+
+/* Options of hlGetUnsignedInteger and hlGetString. */
+enum {
+  HL_VERSION = 0,        /* u32 version number; string "major.minor" */
+  HL_ERROR = 1,          /* string: why the last failed call failed */
+  HL_PACKAGE_BOUND = 2,  /* u32: id of the bound package, 0 when none */
+  HL_PACKAGE_COUNT = 3   /* u32: packages created and not yet deleted */
+};
+
+/* hlPackageOpenMemory copies the bytes: the caller may free them after the call.
+ * hlItemGetData gives NULL: items carry no attached data in this library.
+ * hlFolderGetItemByPath walks '/' or '\' separated parts below a folder, ignoring case
+ * (an exact-case match wins); ".." goes up. */
 
 #endif

@@ -35,7 +35,9 @@ void prepareApplicationForGL() {
 
 TextureStore::TextureStore() = default;
 
-TextureStore::~TextureStore() {
+TextureStore::~TextureStore() { destroy(); }
+
+void TextureStore::destroy() {
   cubeGuard_.reset();
   if (valid_) {
     Current c(*this);
@@ -44,6 +46,10 @@ TextureStore::~TextureStore() {
       glDeleteTextures(3, names);
     }
   }
+  valid_ = false;
+  textures_ = GLTextures{};
+  context_.reset();
+  surface_.reset();
 }
 
 TextureStore::Current::Current(TextureStore& s)

@@ -31,6 +31,8 @@ class TextureStore final : public Uploader {
   // Makes the context and the textures; false when no rendering context can be made.
   bool create();
   bool isValid() const { return valid_; }
+  // Deletes the textures and the context; the store stays usable as an empty one.
+  void destroy();
 
   const GLTextures& textures() const { return textures_; }
   // Filters that the next 2D upload sets.

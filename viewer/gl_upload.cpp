@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace viewer {
@@ -14,10 +15,29 @@ bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
+namespace {
+
+// The 2x2 box of GLU with its rounding, for a fixed pixel size so the compiler unrolls it.
+template <int C>
+void halve2D(const uint8_t* src, int width, int height, uint8_t* dst) {
+  const size_t row = size_t(width) * C;
+  const int w2 = width / 2, h2 = height / 2;
+  for (int y = 0; y < h2; ++y) {
+    const uint8_t* r0 = src + size_t(2 * y) * row;
+    const uint8_t* r1 = r0 + row;
+    uint8_t* out = dst + size_t(y) * w2 * C;
+    for (int x = 0; x < w2; ++x, r0 += 2 * C, r1 += 2 * C, out += C)
+      for (int k = 0; k < C; ++k)
+        out[k] = static_cast<uint8_t>((r0[k] + r0[k + C] + r1[k] + r1[k + C] + 2) >> 2);
+  }
+}
+
+}  // namespace
+
 void halveImage(const uint8_t* src, int width, int height, int components, uint8_t* dst) {
-  const size_t row = size_t(width) * components;
   if (width == 1 || height == 1) {
     // One row or column: pairs along it, truncated as GLU does.
+    const size_t row = size_t(width) * components;
     const int n = std::max(width, height) / 2;
     const size_t step = width == 1 ? row : size_t(components);
     for (int i = 0; i < n; ++i) {
@@ -26,17 +46,28 @@ void halveImage(const uint8_t* src, int width, int height, int components, uint8
     }
     return;
   }
-  const int w2 = width / 2, h2 = height / 2;
-  for (int y = 0; y < h2; ++y) {
-    const uint8_t* r0 = src + size_t(2 * y) * row;
-    const uint8_t* r1 = r0 + row;
-    for (int x = 0; x < w2; ++x) {
-      for (int k = 0; k < components; ++k)
-        *dst++ = static_cast<uint8_t>((r0[k] + r0[k + components] + r1[k] + r1[k + components] + 2) / 4);
-      r0 += 2 * components;
-      r1 += 2 * components;
-    }
-  }
+  // Large levels are halved in bands of rows on several cores; each band is independent.
+  const int h2 = height / 2;
+  const size_t outRow = size_t(width / 2) * components;
+  const size_t inBand = size_t(width) * components * 2;
+  const int bands = size_t(width) * height >= (size_t(1) << 20)
+                        ? std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8)
+                        : 1;
+  const int rowsPerBand = (h2 + bands - 1) / bands;
+  auto run = [&](int band) {
+    const int y0 = band * rowsPerBand, rows = std::min(rowsPerBand, h2 - y0);
+    if (rows <= 0) return;
+    const uint8_t* in = src + size_t(y0) * inBand;
+    uint8_t* out = dst + size_t(y0) * outRow;
+    if (components == 4)
+      halve2D<4>(in, width, rows * 2, out);
+    else
+      halve2D<3>(in, width, rows * 2, out);
+  };
+  std::vector<std::thread> workers;
+  for (int b = 1; b < bands; ++b) workers.emplace_back(run, b);
+  run(0);
+  for (auto& t : workers) t.join();
 }
 
 bool buildMipmaps(GLenum target, const uint8_t* pixels, int width, int height, bool rgba) {

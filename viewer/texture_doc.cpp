@@ -17,7 +17,7 @@ bool isRegular(const std::string& path) {
 
 }  // namespace
 
-ReadStatus readRegularFile(const std::string& path, QByteArray& out) {
+ReadStatus readRegularFile(const std::string& path, Bytes& out) {
   if (!isRegular(path)) return ReadStatus::Missing;
   // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -27,13 +27,13 @@ ReadStatus readRegularFile(const std::string& path, QByteArray& out) {
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
     try {
-      QByteArray bytes(static_cast<qsizetype>(st.st_size), Qt::Uninitialized);
-      qsizetype done = 0;
+      Bytes bytes(static_cast<size_t>(st.st_size));
+      size_t done = 0;
       while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        done += n;
+        done += static_cast<size_t>(n);
       }
       if (done == bytes.size()) {
         out = std::move(bytes);

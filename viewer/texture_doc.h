@@ -8,7 +8,6 @@
 
 #include <malloc.h>
 
-#include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -34,8 +33,9 @@ class Uploader {
 
 enum class ReadStatus { Ok, Missing, Error };
 // Reads a regular file whole; anything else (missing, a folder, a FIFO) is Missing.
-using FileReader = std::function<ReadStatus(const std::string& path, QByteArray& out)>;
-ReadStatus readRegularFile(const std::string& path, QByteArray& out);
+using Bytes = std::vector<uint8_t>;
+using FileReader = std::function<ReadStatus(const std::string& path, Bytes& out)>;
+ReadStatus readRegularFile(const std::string& path, Bytes& out);
 
 // A regular file whose extension, ASCII lower-cased, is ".vtf".
 bool isVtfFile(const std::string& path);
@@ -53,11 +53,11 @@ struct OpenOutcome {
 // Loads the held bytes into the bound image and reads its counts. A texture wider or higher
 // than 4096, or of zero size, is refused and its data released.
 template <class Procs, class S>
-bool loadLump(const Procs& vl, S& st, const QByteArray& bytes) {
-  if (bytes.isEmpty() || static_cast<uint64_t>(bytes.size()) > UINT32_MAX) return false;
+bool loadLump(const Procs& vl, S& st, const Bytes& bytes) {
+  if (bytes.empty() || static_cast<uint64_t>(bytes.size()) > UINT32_MAX) return false;
   vl.vlSetInteger(0, 3);
   if (!vl.vlBindImage(st.Image)) return false;
-  if (!vl.vlImageLoadLump(bytes.constData(), static_cast<uint32_t>(bytes.size()), 0)) return false;
+  if (!vl.vlImageLoadLump(bytes.data(), static_cast<uint32_t>(bytes.size()), 0)) return false;
   st.Format = vl.vlImageGetFormat();
   st.DestFormat = decodeTarget(vl.vlImageGetFlags());
   st.FrameCount = static_cast<int32_t>(vl.vlImageGetFrameCount());
@@ -80,7 +80,7 @@ bool loadLump(const Procs& vl, S& st, const QByteArray& bytes) {
 }
 
 template <class Procs, class S>
-OpenOutcome openTexture(const Procs& vl, S& st, const std::string& path, QByteArray& buffer,
+OpenOutcome openTexture(const Procs& vl, S& st, const std::string& path, Bytes& buffer,
                         const FileReader& read = readRegularFile) {
   st.Loaded = false;
   OpenOutcome out;
@@ -94,8 +94,8 @@ OpenOutcome openTexture(const Procs& vl, S& st, const std::string& path, QByteAr
       case ReadStatus::Ok: break;
     }
   }
-  if (buffer.isEmpty()) return out;
-  out.size = buffer.size();
+  if (buffer.empty()) return out;
+  out.size = static_cast<int64_t>(buffer.size());
   if (!loadLump(vl, st, buffer)) return out;
   st.Zoom = 100;
   st.Zooming = false;

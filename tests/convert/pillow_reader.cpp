@@ -38,27 +38,43 @@ std::string pillowUnavailable() {
   return status == 0 ? std::string() : std::string("Pillow (python3-pil) is not installed for ") + kPython;
 }
 
-PillowImage readWithPillow(const std::string& path) {
-  PillowImage image;
-  const std::string rawPath = path + ".rgba";
+PillowImage readWithPillow(const std::string& path) { return readWithPillow(std::vector<std::string>{path}).front(); }
+
+std::vector<PillowImage> readWithPillow(const std::vector<std::string>& paths) {
+  std::vector<PillowImage> images(paths.size());
+  std::string command = std::string(kPython) + " " + quoted(PILLOW_SCRIPT);
+  for (const std::string& path : paths) command += " " + quoted(path) + " " + quoted(path + ".rgba");
   int status = 0;
-  const std::string output = run(std::string(kPython) + " " + quoted(PILLOW_SCRIPT) + " " + quoted(path) + " " +
-                                     quoted(rawPath) + " 2>&1",
-                                 status);
-  if (status != 0) {
-    image.failure = output;
-    return image;
-  }
+  const std::string output = run(command + " 2>&1", status);
   std::istringstream lines(output);
+  int index = -1;
   for (std::string line; std::getline(lines, line);) {
     const size_t equals = line.find('=');
-    if (equals != std::string::npos) image.facts[line.substr(0, equals)] = line.substr(equals + 1);
+    if (equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (key == "file") {
+      ++index;
+      continue;
+    }
+    if (index >= 0 && size_t(index) < images.size()) images[size_t(index)].facts[key] = value;
   }
-  std::istringstream(image.facts["size"]) >> image.width >> image.height;
-  std::ifstream raw(rawPath, std::ios::binary);
-  image.rgba.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
-  std::remove(rawPath.c_str());
-  image.ok = image.rgba.size() == size_t(image.width) * size_t(image.height) * 4;
-  if (!image.ok) image.failure = "short pixel data";
-  return image;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    PillowImage& image = images[i];
+    const std::string rawPath = paths[i] + ".rgba";
+    if (image.facts.empty()) {
+      image.failure = "Pillow did not answer: " + output;
+      continue;
+    }
+    if (image.facts.count("error")) {
+      image.failure = image.facts["error"];
+      continue;
+    }
+    std::istringstream(image.facts["size"]) >> image.width >> image.height;
+    std::ifstream raw(rawPath, std::ios::binary);
+    image.rgba.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
+    std::remove(rawPath.c_str());
+    image.ok = image.rgba.size() == size_t(image.width) * size_t(image.height) * 4;
+    if (!image.ok) image.failure = "short pixel data";
+  }
+  return images;
 }

@@ -17,3 +17,5 @@ struct PillowImage {
 // Empty when Pillow is usable, else the reason to skip.
 std::string pillowUnavailable();
 PillowImage readWithPillow(const std::string& path);
+// Several images in one run of the interpreter.
+std::vector<PillowImage> readWithPillow(const std::vector<std::string>& paths);

@@ -164,7 +164,8 @@ class GLTest : public QObject {
   // Our halving of power-of-two levels gives exactly what GLU gives.
   void mipmapsMatchGlu() {
     std::mt19937 rng(7);
-    for (auto [w, h] : {std::pair{64, 32}, std::pair{16, 1}, std::pair{1, 8}, std::pair{8, 8}}) {
+    // 1024 x 1024 is halved in bands on several cores.
+    for (auto [w, h] : {std::pair{64, 32}, std::pair{16, 1}, std::pair{1, 8}, std::pair{8, 8}, std::pair{1024, 1024}}) {
       for (bool rgba : {false, true}) {
         const int c = rgba ? 4 : 3;
         std::vector<uint8_t> px(size_t(w) * h * c);
@@ -379,7 +380,7 @@ class GLTest : public QObject {
     img.faces = 6;
     img.format = 2;
     viewer_test::DocState st;
-    QByteArray bytes(16, 'x');
+    Bytes bytes(16, 'x');
     openTexture(viewer_test::FakeVl{&img}, st, "", bytes);
     // Every face decodes to the same bytes; upload distinct colours by hand instead.
     const QColor colours[6] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};

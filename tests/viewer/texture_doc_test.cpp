@@ -30,7 +30,7 @@ struct RecordingUploader : Uploader {
   void endCube() override { ++cubeEnds; }
 };
 
-QByteArray someBytes() { return QByteArray(32, 'x'); }
+Bytes someBytes() { return Bytes(32, 'x'); }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ TEST(TextureOpen, SizeLimitIs4096) {
     img.width = c.w;
     img.height = c.h;
     DocState st;
-    QByteArray buffer = someBytes();
+    Bytes buffer = someBytes();
     const OpenOutcome out = openTexture(FakeVl{&img}, st, "", buffer);
     EXPECT_EQ(st.Loaded, c.opens);
     EXPECT_EQ(out.status, c.opens ? OpenOutcome::Loaded : OpenOutcome::Silent);
@@ -70,7 +70,7 @@ TEST(TextureOpen, MissingEmptyOrRefusedLeavesNothingLoaded) {
     FakeImage img;
     DocState st;
     st.Loaded = true;
-    QByteArray buffer;
+    Bytes buffer;
     const OpenOutcome out = openTexture(FakeVl{&img}, st, path, buffer);
     EXPECT_FALSE(st.Loaded);
     EXPECT_EQ(out.status, OpenOutcome::Silent);
@@ -79,7 +79,7 @@ TEST(TextureOpen, MissingEmptyOrRefusedLeavesNothingLoaded) {
   FakeImage refused;
   refused.loadOk = false;
   DocState st;
-  QByteArray buffer = someBytes();
+  Bytes buffer = someBytes();
   EXPECT_EQ(openTexture(FakeVl{&refused}, st, "", buffer).status, OpenOutcome::Silent);
   EXPECT_FALSE(st.Loaded);
 }
@@ -87,8 +87,8 @@ TEST(TextureOpen, MissingEmptyOrRefusedLeavesNothingLoaded) {
 TEST(TextureOpen, ReadErrorReportsTheNamePart) {
   FakeImage img;
   DocState st;
-  QByteArray buffer = someBytes();
-  const FileReader failing = [](const std::string&, QByteArray& out) {
+  Bytes buffer = someBytes();
+  const FileReader failing = [](const std::string&, Bytes& out) {
     out.clear();
     return ReadStatus::Error;
   };
@@ -107,13 +107,13 @@ TEST(TextureOpen, ReadsTheWholeRegularFile) {
   std::ofstream(path, std::ios::binary) << bytes;
   FakeImage img;
   DocState st;
-  QByteArray buffer("stale");
+  Bytes buffer{1, 2, 3};
   const OpenOutcome out = openTexture(FakeVl{&img}, st, path, buffer);
   EXPECT_EQ(out.status, OpenOutcome::Loaded);
   EXPECT_EQ(out.folder, dir.path().toStdString() + "/");
   EXPECT_EQ(out.name, "a.VTF");
   EXPECT_EQ(out.size, 100000);
-  EXPECT_EQ(buffer.toStdString(), bytes);
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), bytes);
   EXPECT_TRUE(isVtfFile(path));
   EXPECT_FALSE(isVtfFile(dir.filePath("none.vtf").toStdString()));
   EXPECT_FALSE(isVtfFile(dir.path().toStdString()));
@@ -128,7 +128,7 @@ TEST(TextureDecode, AlphaOnlyByTheFlags) {
     img.width = 3;
     img.height = 3;
     DocState st;
-    QByteArray buffer = someBytes();
+    Bytes buffer = someBytes();
     openTexture(FakeVl{&img}, st, "", buffer);
     RecordingUploader up;
     ASSERT_TRUE(getTexture(FakeVl{&img}, st, false, up));
@@ -144,7 +144,7 @@ TEST(TextureDecode, VolumeSliceClampsAndStaysLowered) {
   img.depth = 8;
   img.mips = 5;
   DocState st;
-  QByteArray buffer = someBytes();
+  Bytes buffer = someBytes();
   openTexture(FakeVl{&img}, st, "", buffer);
   RecordingUploader up;
   st.Slice = 7;
@@ -167,7 +167,7 @@ TEST(TextureDecode, NothingWhenUnloadedOrWhenTheLibraryGivesNothing) {
   EXPECT_FALSE(getTexture(FakeVl{&img}, st, false, up));  // not loaded: no panel refresh either
   EXPECT_TRUE(img.dataCalls.empty());
 
-  QByteArray buffer = someBytes();
+  Bytes buffer = someBytes();
   openTexture(FakeVl{&img}, st, "", buffer);
   st.Frame = 5;  // out of range: the library gives NULL
   EXPECT_TRUE(getTexture(FakeVl{&img}, st, false, up));
@@ -186,7 +186,7 @@ TEST(TextureDecode, CubePathUploadsSixFacesNeverTheSeventh) {
   img.width = img.height = 8;
   img.mips = 4;
   DocState st;
-  QByteArray buffer = someBytes();
+  Bytes buffer = someBytes();
   openTexture(FakeVl{&img}, st, "", buffer);
   st.Mip = 1;
   st.Face = 3;
@@ -205,7 +205,7 @@ TEST(TextureDecode, CubePathUploadsSixFacesNeverTheSeventh) {
 TEST(TextureClose, ReleasesTheImage) {
   FakeImage img;
   DocState st;
-  QByteArray buffer = someBytes();
+  Bytes buffer = someBytes();
   openTexture(FakeVl{&img}, st, "", buffer);
   closeTexture(FakeVl{&img}, st, true);
   EXPECT_FALSE(st.Loaded);

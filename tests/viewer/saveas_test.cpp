@@ -1,0 +1,169 @@
+#include "saveas.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <stdexcept>
+
+#include "fake_vtflib.h"
+
+using namespace viewer;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+Bytes bytesOf(const char* s) { return Bytes(s, s + strlen(s)); }
+
+}  // namespace
+
+class SaveAsTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir;
+  QString at(const QString& name) const { return dir.filePath(name); }
+
+  // Hooks whose dialog answers with a fixed name and filter and records what was converted.
+  SaveAsHooks hooks(const QString& name, int filter, QStringList* converted = nullptr) {
+    SaveAsHooks h;
+    h.dialog = [name, filter](QString& n, int& f) {
+      n = name;
+      f = filter;
+      return true;
+    };
+    h.convert = [converted](const std::string& src, const std::string& out, const std::string& base, uint8_t code) {
+      if (converted) *converted << QString("%1|%2|%3|%4").arg(src.c_str(), out.c_str(), base.c_str()).arg(code);
+      return true;
+    };
+    h.rebind = [] { return true; };
+    h.tempDir = dir.filePath("private").toStdString();
+    QDir().mkpath(QString::fromStdString(h.tempDir));
+    return h;
+  }
+
+ private slots:
+  void vtfReplacesAnExistingFileFromDiskAndFromAPackage() {
+    writeAll(at("src.vtf"), "texture bytes");
+    writeAll(at("out.vtf"), "old");
+    runSaveAs(hooks(at("out.bmp"), 1), (dir.path() + "/").toStdString(), "src.vtf", true, bytesOf("ignored"));
+    QCOMPARE(readAll(at("out.vtf")), QByteArray("texture bytes"));
+    // A package texture: the held bytes, also once the package has closed.
+    runSaveAs(hooks(at("out.vtf"), 1), "", "item.vtf", true, bytesOf("package bytes"));
+    QCOMPARE(readAll(at("out.vtf")), QByteArray("package bytes"));
+  }
+
+  void savingOntoItselfKeepsTheFile() {
+    writeAll(at("self.vtf"), "only copy");
+    QString error;
+    SaveAsHooks h = hooks(at("self.vtf"), 1);
+    h.showError = [&](const QString& m) { error = m; };
+    runSaveAs(h, (dir.path() + "/").toStdString(), "self.vtf", true, bytesOf(""));
+    QCOMPARE(readAll(at("self.vtf")), QByteArray("only copy"));
+    QVERIFY(error.isEmpty());
+  }
+
+  void exportsPassTheFormatCodeAndPackageBytesGoToTheTemporaryFolder() {
+    QStringList converted;
+    const std::string folder = (dir.path() + "/").toStdString();
+    for (int filter = 2; filter <= 5; ++filter) runSaveAs(hooks(at("pic.xyz"), filter, &converted), folder, "a.vtf", true, bytesOf(""));
+    const QString src = dir.path() + "/a.vtf|" + dir.path() + "/|pic|";
+    QCOMPARE(converted, QStringList({src + "0", src + "2", src + "1", src + "3"}));
+
+    converted.clear();
+    SaveAsHooks h = hooks(at("pic.bmp"), 2, &converted);
+    runSaveAs(h, "", "item.vtf", true, bytesOf("held bytes"));
+    const QString temp = QString::fromStdString(h.tempDir) + "/pic.vtf";
+    QCOMPARE(converted, QStringList({temp + "|" + dir.path() + "/|pic|0"}));
+    QCOMPARE(readAll(temp), QByteArray("held bytes"));  // left behind
+  }
+
+  void aFailedSaveSaysSo() {
+    QString error;
+    SaveAsHooks h = hooks(at("no/such/folder/x.vtf"), 1);
+    h.showError = [&](const QString& m) { error = m; };
+    runSaveAs(h, "", "item.vtf", true, bytesOf("bytes"));
+    QCOMPARE(error, QString("Cannot create file \"%1\"").arg(at("no/such/folder/x.vtf")));
+    h = hooks(at("x.bmp"), 2);
+    h.convert = [](auto&&...) { return false; };
+    h.showError = [&](const QString& m) { error = m; };
+    writeAll(at("src.vtf"), "t");
+    runSaveAs(h, (dir.path() + "/").toStdString(), "src.vtf", true, bytesOf(""));
+    QCOMPARE(error, QString("Cannot create file \"%1\"").arg(at("x.bmp")));
+  }
+
+  void theAnimationIsRestoredOnEveryPath() {
+    writeAll(at("src.vtf"), "t");
+    const std::string folder = (dir.path() + "/").toStdString();
+    QTimer timer;
+    timer.setInterval(40);
+    struct Case { const char* what; bool playing, cancel, throws, bindOk, playingAfter; } cases[] = {
+        {"playing", true, false, false, true, true},
+        {"stopped", false, false, false, true, false},
+        {"cancelled", true, true, false, true, true},
+        {"export throws", true, false, true, true, true},
+        {"rebind fails", true, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+      if (c.playing) timer.start(); else timer.stop();
+      SaveAsHooks h = hooks(at("y.bmp"), 2);
+      h.frameTimer = &timer;
+      int binds = 0;
+      h.rebind = [&] { ++binds; return c.bindOk; };
+      bool stoppedDuring = false;
+      h.convert = [&](auto&&...) -> bool {
+        stoppedDuring = !timer.isActive();
+        if (c.throws) throw std::runtime_error("export failed");
+        return true;
+      };
+      if (c.cancel) h.dialog = [](QString&, int&) { return false; };
+      runSaveAs(h, folder, "src.vtf", true, bytesOf(""));
+      QVERIFY2(timer.isActive() == c.playingAfter, c.what);
+      QCOMPARE(timer.interval(), 40);
+      QVERIFY2(binds == (c.cancel ? 0 : 1), c.what);
+      if (!c.cancel) QVERIFY2(stoppedDuring, c.what);
+    }
+  }
+
+  void clipboardHoldsTheShownLevelWithoutAlpha() {
+    viewer_test::FakeImage img;
+    img.width = img.height = 64;
+    img.mips = 7;
+    img.flags = 0x2000;  // decoded with alpha for the display
+    viewer_test::DocState st;
+    Bytes bytes(8, 'x');
+    openTexture(viewer_test::FakeVl{&img}, st, "", bytes);
+    struct : Uploader {
+      void upload2D(const uint8_t*, int, int, bool) override {}
+      void beginCube() override {}
+      void uploadCubeFace(int, const uint8_t*, int, int, bool) override {}
+      void endCube() override {}
+    } none;
+    st.Mip = 3;
+    getTexture(viewer_test::FakeVl{&img}, st, false, none);
+    const QImage image = clipboardImage(viewer_test::FakeVl{&img}, st);
+    QCOMPARE(image.size(), QSize(8, 8));
+    QVERIFY(!image.hasAlphaChannel());
+    QCOMPARE(img.convertTargets.back(), 2);
+    // The fake fills byte i with i: R, G, B as they come, no swap.
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 1, 2));
+    QCOMPARE(image.pixel(1, 0), qRgb(3, 4, 5));
+    QCOMPARE(image.pixel(0, 1), qRgb(24, 25, 26));
+    st.Loaded = false;
+    QVERIFY(clipboardImage(viewer_test::FakeVl{&img}, st).isNull());
+  }
+};
+
+QTEST_MAIN(SaveAsTest)
+#include "saveas_test.moc"

@@ -1,0 +1,276 @@
+#include "formats.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "dxt.h"
+
+namespace vtf {
+namespace {
+
+inline uint16_t load16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline float loadFloat(const uint8_t* p) {
+  float f;
+  std::memcpy(&f, p, 4);
+  return f;
+}
+inline void put(uint8_t* d, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+  d[0] = r;
+  d[1] = g;
+  d[2] = b;
+  d[3] = a;
+}
+constexpr uint8_t expand5(uint32_t v) { return uint8_t((v << 3) | (v >> 2)); }
+constexpr uint8_t expand6(uint32_t v) { return uint8_t((v << 2) | (v >> 4)); }
+constexpr uint8_t expand4(uint32_t v) { return uint8_t(v * 17); }
+
+// Clamp to 0..1, scale, round to nearest; NaN gives 0.
+inline uint8_t unitFloatToByte(float f) {
+  if (!(f > 0.0f)) return 0;
+  if (f >= 1.0f) return 255;
+  return uint8_t(f * 255.0f + 0.5f);
+}
+inline uint8_t unorm16ToByte(uint32_t v) { return uint8_t((v * 255u + 32767u) / 65535u); }
+
+float halfToFloat(uint16_t h) {
+  const uint32_t sign = (h >> 15) & 1, exponent = (h >> 10) & 31, mantissa = h & 1023;
+  float value;
+  if (exponent == 0)
+    value = std::ldexp(float(mantissa), -24);
+  else if (exponent == 31)
+    value = mantissa ? NAN : INFINITY;
+  else
+    value = std::ldexp(float(mantissa | 1024), int(exponent) - 25);
+  return sign ? -value : value;
+}
+
+// Per-pixel decoders to RGBA8888.
+void fromRGBA8888(const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); }
+void fromABGR8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[2], s[1], s[0]);
+}
+void fromRGB888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 3, d += 4) put(d, s[0], s[1], s[2], 255);
+}
+void fromBGR888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 3, d += 4) put(d, s[2], s[1], s[0], 255);
+}
+void fromRGB565(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
+    const uint32_t v = load16(s);
+    put(d, expand5(v & 31), expand6((v >> 5) & 63), expand5(v >> 11), 255);
+  }
+}
+void fromI8(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, ++s, d += 4) put(d, s[0], s[0], s[0], 255);
+}
+void fromIA88(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) put(d, s[0], s[0], s[0], s[1]);
+}
+void fromA8(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, ++s, d += 4) put(d, 0, 0, 0, s[0]);
+}
+// Exactly pure blue is the transparent key.
+void fromRGB888Bluescreen(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 3, d += 4)
+    put(d, s[0], s[1], s[2], (s[0] == 0 && s[1] == 0 && s[2] == 255) ? 0 : 255);
+}
+void fromBGR888Bluescreen(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 3, d += 4)
+    put(d, s[2], s[1], s[0], (s[2] == 0 && s[1] == 0 && s[0] == 255) ? 0 : 255);
+}
+void fromARGB8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[1], s[2], s[3], s[0]);
+}
+void fromBGRA8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+    uint32_t v;
+    std::memcpy(&v, s, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(d, &v, 4);
+  }
+}
+void fromBGRX8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[2], s[1], s[0], 255);
+}
+void fromBGR565(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
+    const uint32_t v = load16(s);
+    put(d, expand5(v >> 11), expand6((v >> 5) & 63), expand5(v & 31), 255);
+  }
+}
+void fromBGRX5551(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
+    const uint32_t v = load16(s);
+    put(d, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), 255);
+  }
+}
+void fromBGRA4444(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
+    const uint32_t v = load16(s);
+    put(d, expand4((v >> 8) & 15), expand4((v >> 4) & 15), expand4(v & 15), expand4(v >> 12));
+  }
+}
+void fromBGRA5551(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
+    const uint32_t v = load16(s);
+    put(d, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), (v & 0x8000) ? 255 : 0);
+  }
+}
+void fromUV88(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 2, d += 4) put(d, s[0], s[1], 0, 255);
+}
+void fromUVLX8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[0], s[1], s[2], 255);
+}
+void fromRGBA16161616F(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 8, d += 4)
+    put(d, unitFloatToByte(halfToFloat(load16(s))), unitFloatToByte(halfToFloat(load16(s + 2))),
+        unitFloatToByte(halfToFloat(load16(s + 4))), unitFloatToByte(halfToFloat(load16(s + 6))));
+}
+void fromRGBA16161616(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 8, d += 4)
+    put(d, unorm16ToByte(load16(s)), unorm16ToByte(load16(s + 2)), unorm16ToByte(load16(s + 4)),
+        unorm16ToByte(load16(s + 6)));
+}
+// One float channel, shown as grey.
+void fromR32F(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
+    const uint8_t v = unitFloatToByte(loadFloat(s));
+    put(d, v, v, v, 255);
+  }
+}
+void fromRGB323232F(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 12, d += 4)
+    put(d, unitFloatToByte(loadFloat(s)), unitFloatToByte(loadFloat(s + 4)), unitFloatToByte(loadFloat(s + 8)), 255);
+}
+void fromRGBA32323232F(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 16, d += 4)
+    put(d, unitFloatToByte(loadFloat(s)), unitFloatToByte(loadFloat(s + 4)), unitFloatToByte(loadFloat(s + 8)),
+        unitFloatToByte(loadFloat(s + 12)));
+}
+
+// Encoders from RGBA8888.
+void toRGBA8888(const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); }
+void toABGR8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[2], s[1], s[0]);
+}
+void toRGB888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  }
+}
+void toBGR888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
+    d[0] = s[2];
+    d[1] = s[1];
+    d[2] = s[0];
+  }
+}
+void toARGB8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[0], s[1], s[2]);
+}
+void toBGRA8888(const uint8_t* s, uint8_t* d, size_t n) { fromBGRA8888(s, d, n); }  // the swap is symmetric
+void toBGRX8888(const uint8_t* s, uint8_t* d, size_t n) {
+  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[2], s[1], s[0], 255);
+}
+
+struct Row {
+  uint8_t bytesPerPixel, blockBytes;
+  bool loadable;
+  PixelDecoder pixels;
+  BlockDecoder block;
+  PixelEncoder encode;
+};
+
+constexpr FormatInfo row(int32_t value, Row r) {
+  return {value, r.bytesPerPixel, r.blockBytes, r.loadable, r.pixels, r.block, r.encode};
+}
+
+// Indexed by format value. Depth-stencil formats (30-36) have sizes from their names but no
+// colour, and no file of them has been seen: they are not loaded.
+constexpr FormatInfo kFormats[kFormatCount] = {
+    row(0, {4, 0, true, fromRGBA8888, nullptr, toRGBA8888}),
+    row(1, {4, 0, true, fromABGR8888, nullptr, toABGR8888}),
+    row(2, {3, 0, true, fromRGB888, nullptr, toRGB888}),
+    row(3, {3, 0, true, fromBGR888, nullptr, toBGR888}),
+    row(4, {2, 0, true, fromRGB565, nullptr, nullptr}),
+    row(5, {1, 0, true, fromI8, nullptr, nullptr}),
+    row(6, {2, 0, true, fromIA88, nullptr, nullptr}),
+    row(7, {1, 0, true, nullptr, nullptr, nullptr}),  // P8: no palette is stored
+    row(8, {1, 0, true, fromA8, nullptr, nullptr}),
+    row(9, {3, 0, true, fromRGB888Bluescreen, nullptr, nullptr}),
+    row(10, {3, 0, true, fromBGR888Bluescreen, nullptr, nullptr}),
+    row(11, {4, 0, true, fromARGB8888, nullptr, toARGB8888}),
+    row(12, {4, 0, true, fromBGRA8888, nullptr, toBGRA8888}),
+    row(13, {0, 8, true, nullptr, decodeDxt1Blocks, nullptr}),
+    row(14, {0, 16, true, nullptr, decodeDxt3Blocks, nullptr}),
+    row(15, {0, 16, true, nullptr, decodeDxt5Blocks, nullptr}),
+    row(16, {4, 0, true, fromBGRX8888, nullptr, toBGRX8888}),
+    row(17, {2, 0, true, fromBGR565, nullptr, nullptr}),
+    row(18, {2, 0, true, fromBGRX5551, nullptr, nullptr}),
+    row(19, {2, 0, true, fromBGRA4444, nullptr, nullptr}),
+    row(20, {0, 8, true, nullptr, decodeDxt1Blocks, nullptr}),
+    row(21, {2, 0, true, fromBGRA5551, nullptr, nullptr}),
+    row(22, {2, 0, true, fromUV88, nullptr, nullptr}),
+    row(23, {4, 0, true, fromRGBA8888, nullptr, nullptr}),  // UVWQ: the four bytes as they stand
+    row(24, {8, 0, true, fromRGBA16161616F, nullptr, nullptr}),
+    row(25, {8, 0, true, fromRGBA16161616, nullptr, nullptr}),
+    row(26, {4, 0, true, fromUVLX8888, nullptr, nullptr}),
+    row(27, {4, 0, true, fromR32F, nullptr, nullptr}),
+    row(28, {12, 0, true, fromRGB323232F, nullptr, nullptr}),
+    row(29, {16, 0, true, fromRGBA32323232F, nullptr, nullptr}),
+    row(30, {2, 0, false, nullptr, nullptr, nullptr}),
+    row(31, {4, 0, false, nullptr, nullptr, nullptr}),
+    row(32, {4, 0, false, nullptr, nullptr, nullptr}),
+    row(33, {4, 0, false, nullptr, nullptr, nullptr}),
+    row(34, {2, 0, false, nullptr, nullptr, nullptr}),
+    row(35, {4, 0, false, nullptr, nullptr, nullptr}),
+    row(36, {4, 0, false, nullptr, nullptr, nullptr}),
+    row(37, {0, 16, true, nullptr, decodeAti2nBlocks, nullptr}),
+    row(38, {0, 8, true, nullptr, decodeAti1nBlocks, nullptr}),
+};
+
+constexpr bool tableInOrder() {
+  for (int32_t i = 0; i < kFormatCount; ++i)
+    if (kFormats[i].value != i) return false;
+  return true;
+}
+static_assert(tableInOrder(), "row i of the format table must hold format value i");
+
+}  // namespace
+
+const FormatInfo* formatInfo(int32_t format) {
+  if (format < 0 || format >= kFormatCount) return nullptr;
+  return &kFormats[format];
+}
+
+bool isBlockFormat(int32_t format) {
+  const FormatInfo* f = formatInfo(format);
+  return f && f->blockBytes != 0;
+}
+
+bool hasColourData(int32_t format) {
+  const FormatInfo* f = formatInfo(format);
+  return f && (f->decodePixels || f->decodeBlock);
+}
+
+std::optional<uint64_t> imageBytes(int32_t format, uint64_t width, uint64_t height) {
+  const FormatInfo* f = formatInfo(format);
+  if (!f) return std::nullopt;
+  uint64_t units, bytes;
+  if (f->blockBytes) {
+    const uint64_t blocksWide = width ? width / 4 + (width % 4 != 0) : 1;
+    const uint64_t blocksHigh = height ? height / 4 + (height % 4 != 0) : 1;
+    if (__builtin_mul_overflow(blocksWide, blocksHigh, &units) || __builtin_mul_overflow(units, uint64_t(f->blockBytes), &bytes))
+      return std::nullopt;
+    return bytes;
+  }
+  if (__builtin_mul_overflow(width, height, &units) || __builtin_mul_overflow(units, uint64_t(f->bytesPerPixel), &bytes))
+    return std::nullopt;
+  return bytes;
+}
+
+}  // namespace vtf
