@@ -201,6 +201,21 @@ class MaterialWindowTest : public QObject {
     QVERIFY(readFile(file("new.vmt")).startsWith("x\"LightmappedGeneric\"\r\n{\r\n"));
   }
 
+  void packageMaterialIsUntitledAndKeepsItsLineBreaks() {
+    win_->setWindowTitle(QStringLiteral("Morvane - before"));
+    VMT_LoadFromBuffer("\"Sprite\"\n{\n\t\"$basetexture\" \"a\"\n}\n");
+    QVERIFY(!VMTState.Modified && VMTState.FileName.isEmpty());
+    QCOMPARE(editor()->document()->blockCount(), 4);
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+      proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
+      chooseFile(d, file("sprite"));
+    });
+    QVERIFY(win_->VMT_Save());
+    QCOMPARE(proposed, QStringLiteral("Untitled"));
+    QCOMPARE(readFile(file("sprite.vmt")), QByteArray("\"Sprite\"\n{\n\t\"$basetexture\" \"a\"\n}\n"));
+  }
+
   void saveAsNamesTheFileByItsType() {
     const struct {
       const char* chosen;
