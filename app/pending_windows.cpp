@@ -36,25 +36,6 @@ void TWindow_About::showEvent(QShowEvent* event) {
   CentreOnMainWindow(this);
 }
 
-// Waits for the batch window.
-TWin_Converter::TWin_Converter() {
-  shapeDialog(this, "Win_Converter", QStringLiteral("Batch conversion"), 520, 400);
-}
-void TWin_Converter::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnMainWindow(this);
-}
-void TWin_Converter::done(int result) {
-  // Closing gives the main window its animation back when it ran before.
-  if (FrameTimerWasOn && Win_Vantor && Win_Vantor->Timer_Frame) Win_Vantor->Timer_Frame->start();
-  QDialog::done(result);
-}
-
-// Waits for the progress dialog.
-TWin_ConvertDialog::TWin_ConvertDialog() {
-  shapeDialog(this, "Win_ConvertDialog", QStringLiteral("Batch conversion"), 337, 137);
-}
-
 // Waits for the properties window.
 TWin_Properties::TWin_Properties() {
   shapeDialog(this, "Win_Properties", QString::fromLatin1(Ka_StringsConst::SPropertiesCaption), 337, 440);

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "convert_windows.h"  // the batch window and the progress dialog
+
 // Centres a window on the main window (when there is one).
 void CentreOnMainWindow(QWidget* window);
 
@@ -17,22 +19,6 @@ class TWindow_About : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-};
-
-class TWin_Converter : public QDialog {
-  Q_OBJECT
- public:
-  TWin_Converter();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void done(int result) override;
-};
-
-class TWin_ConvertDialog : public QDialog {
-  Q_OBJECT
- public:
-  TWin_ConvertDialog();
 };
 
 class TWin_Properties : public QDialog {
@@ -64,8 +50,6 @@ class TWin_ControlPanel : public QWidget {
 };
 
 inline TWindow_About* Window_About = nullptr;
-inline TWin_Converter* Win_Converter = nullptr;
-inline TWin_ConvertDialog* Win_ConvertDialog = nullptr;
 inline TWin_Properties* Win_Properties = nullptr;
 inline TWin_Configurations* Win_Configurations = nullptr;
 inline TWin_ControlPanel* Win_ControlPanel = nullptr;

@@ -17,8 +17,6 @@
 #include "skin.h"
 #include "test_support.h"
 
-uint32_t ConvertImage = 0;
-
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
