@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "convert_windows.h"
+#include "convert_windows.h"  // the batch window and the progress dialog
 
 // Centres a window on the main window (when there is one).
 void CentreOnMainWindow(QWidget* window);
