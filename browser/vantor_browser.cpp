@@ -7,11 +7,12 @@
 #include "browser_navigation.h"
 #include "browser_state.h"
 #include "colour.h"
-#include "cp1252.h"
 #include "file_list.h"
 #include "skin.h"
 #include "messages.h"
 #include "vantor.h"
+#include "vmt_document.h"
+#include "vmt_editor.h"
 #include "vmt_state.h"
 #include "vtf_state.h"
 
@@ -59,11 +60,12 @@ class MainWindowHost final : public BrowserHost {
     return ::FileBuffer.Bytes;
   }
 
-  // Stands in for the material editor's loading from memory until the editor has its own.
+  // The whole item, NUL bytes included, read as a material file is; untitled, caption kept.
   void OpenMaterialFromBuffer() override {
     const std::vector<uint8_t>& bytes = ::FileBuffer.Bytes;
-    w_.VexaEditor->setPlainText(
-        cp1252::toUnicode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))));
+    const MaterialText material = DecodeMaterial(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    static_cast<TVexaEditor*>(w_.VexaEditor)->SetTextFromCode(material.text);
     VMTState.FileName.clear();
     VMTState.Modified = false;
     w_.InterfaceProc(1);

@@ -46,6 +46,7 @@ class BrowserWindowTest : public QObject {
   int asked_ = 0;
   QString root_;
   pkgw::Bytes texture_;
+  bool realTexture_ = false;  // a sample texture the viewer can show
 
   QListWidget* list() const { return win_->VexaFileList; }
   int rowOf(const QString& text) const {
@@ -92,7 +93,8 @@ class BrowserWindowTest : public QObject {
     // A game folder: textures, a material, a folder, and a pack with a texture two levels down.
     root_ = files_->path() + "/";
     texture_ = fileBytes(fixture("vtf/srctools/test_save_bgr888.vtf"));
-    if (texture_.empty()) texture_ = pkgw::bytesOf("VTF");
+    realTexture_ = !texture_.empty();
+    if (!realTexture_) texture_ = pkgw::bytesOf("VTF");
     QDir(root_).mkpath("game/maps");
     QDir(root_).mkpath("game/#x");
     QVERIFY(pkgw::saveFile((root_ + "game/brick.vtf").toStdString(), texture_));
@@ -147,7 +149,12 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(CurrentPath, root_ + "game/");
     QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
     click(">brick.vtf");
-    QCOMPARE(win_->windowTitle(), VTFState.Loaded ? QStringLiteral("Morvane - brick.vtf") : QStringLiteral("Morvane 1.2"));
+    if (realTexture_) {
+      QVERIFY(VTFState.Loaded);
+      QCOMPARE(VTFState.FilePath, root_ + "game/");
+      QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - brick.vtf"));
+      QVERIFY(!win_->VexaDisplay->isHidden());
+    }
     shot("2-texture");
 
     // Arrow keys open as they move; a double click on a file does nothing more.
@@ -204,6 +211,11 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(FileBuffer.Bytes, std::vector<uint8_t>(texture_.begin(), texture_.end()));
     QCOMPARE(VTFState.FileName, QStringLiteral("rock.vtf"));
     QVERIFY(VTFState.FilePath.isEmpty());
+    if (realTexture_) {
+      QVERIFY(VTFState.Loaded);
+      QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - rock.vtf"));
+      QVERIFY(!win_->VexaDisplay->isHidden() && win_->VexaEditor->isHidden());
+    }
     shot("4-package-texture");
 
     // An empty item closes both documents and leaves caption and mode.
