@@ -175,6 +175,11 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(selectedText(), QStringLiteral("*#x"));
     QCOMPARE(BusyLoading, false);
     QVERIFY(list()->hasFocus());
+
+    // Enter enters the selected folder.
+    SelectListRow(list(), rowOf("*maps"));
+    QTest::keyClick(list(), Qt::Key_Return);
+    QCOMPARE(CurrentPath, root_ + "game/maps/");
   }
 
   void packagesWalkAndOpen() {
