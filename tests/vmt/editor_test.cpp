@@ -111,6 +111,8 @@ class EditorTest : public QObject {
     QCOMPARE(highlighter->ParametreAttri->Foreground, 0x004599);
     QCOMPARE(highlighter->TextAttri->Foreground, vmt_color::clNone);
     QCOMPARE(TSynVMTSyn::GetLanguageName(), QStringLiteral("VMT"));
+    QCOMPARE(TSynVMTSyn::GetSampleSource().size(), 102);
+    QVERIFY(TSynVMTSyn::GetSampleSource().startsWith(QStringLiteral("\"LightmappedGeneric\"\r\n{\r\n\t\"$basetexture\"")));
     QVERIFY(TSynVMTSyn::IsIdentChar('_') && TSynVMTSyn::IsIdentChar(0xC0) && !TSynVMTSyn::IsIdentChar(0xD7));
   }
 
