@@ -71,10 +71,12 @@ QPlainTextEdit* TWin_Vantor::MakeEditor() {
 
 void TWin_Vantor::VMT_CreateHighlighter() {
   VMTHighlighter = new TSynVMTSyn(this);
+  connect(VMTHighlighter, &QObject::destroyed, [] { VMTHighlighter = nullptr; });
   TVexaEditor* editor = Editor(this);
   editor->SetHighlighter(VMTHighlighter);
   editor->SetSelectedColors(SkinSelectionColor, SkinSelectionTextColor);
   SynCompletion = new TSynCompletionProposal(this);
+  connect(SynCompletion, &QObject::destroyed, [] { SynCompletion = nullptr; });
   SynCompletion->SetEditor(editor);
 }
 

@@ -1,6 +1,7 @@
 // The editor widget, the highlighter on it, the completion popup and the HTML export.
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -218,6 +219,24 @@ class EditorTest : public QObject {
     QVERIFY(!completion->IsShown());
     QCOMPARE(editor->LineText(), QStringLiteral("x $bumpmap"));
     QCOMPARE(editor->document()->blockCount(), 1);
+  }
+
+  void clickOrFocusElsewhereClosesThePopup() {
+    QLineEdit other(editor);  // another control of the same window
+    other.show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->setFocus();
+    editor->SetTextFromCode(QString());
+    TypeWithCompletion(QStringLiteral("$bas"));
+    QVERIFY(completion->IsShown());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!completion->IsShown());
+    editor->moveCursor(QTextCursor::End);
+    TypeWithCompletion(QStringLiteral("e"));
+    QVERIFY(completion->IsShown());
+    other.setFocus(Qt::TabFocusReason);
+    QVERIFY(!completion->IsShown());
   }
 
   void completionIsOffOrFindsNothing() {
