@@ -108,7 +108,7 @@ void VMT_LoadFromBuffer(const QByteArray& bytes) {
 }
 
 static bool WriteMaterial(const QString& path) {
-  return WriteFileAtomically(path, EncodeMaterial(Win_Vantor->VexaEditor->toPlainText(), MaterialBreaks));
+  return WriteFileAtomically(path, EncodeMaterial(Editor(Win_Vantor)->Text(), MaterialBreaks));
 }
 
 bool TWin_Vantor::VMT_Save() {
@@ -154,8 +154,9 @@ bool TWin_Vantor::VMT_SaveAsHTML() {
   int filterIndex = 1;
   if (!ExecuteSaveDialog(chosen, QString::fromLatin1(kHtmlFilter), filterIndex)) return false;
   try {
-    QStringList lines = ExportVmtHtml(VexaEditor->toPlainText().split(QLatin1Char('\n')), *VMTHighlighter,
-                                      VMT_GetFileName());
+    TSynVMTSyn fallback;
+    QStringList lines = ExportVmtHtml(Editor(this)->Text().split(QLatin1Char('\n')),
+                                      VMTHighlighter ? *VMTHighlighter : fallback, VMT_GetFileName());
     StripLeadingNonHtml(lines);
     QByteArray page;
     for (const QString& line : lines) page += line.toUtf8() + "\r\n";
@@ -183,7 +184,7 @@ bool TWin_Vantor::VMT_Close() {
 }
 
 void TWin_Vantor::VMT_Validate() {
-  QString text = VexaEditor->toPlainText();
+  QString text = Editor(this)->Text();
   text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   const ValidationResult result = ValidateMaterialText(AnsiFromText(text));
   if (result.outcome == ValidationOutcome::Valid) {

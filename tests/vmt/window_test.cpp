@@ -126,8 +126,13 @@ class MaterialWindowTest : public QObject {
   }
 
   void realMaterialsOpenUnmodifiedSaveByteForByteAndValidate() {
-    const QStringList samples = fixtureMaterials();
+    QStringList samples = fixtureMaterials();
     if (samples.isEmpty()) QSKIP("no sample materials in " MORVANE_FIXTURES_DIR);
+    QByteArray everyByte = "\"UnlitGeneric\"\r\n{\r\n\t\"$basetexture\" \"";
+    for (int b = 0x20; b < 256; ++b)
+      if (b != '"' && b != '\\') everyByte += static_cast<char>(b);
+    writeFile(file("bytes/every.vmt"), everyByte + "\"\r\n}");
+    samples << file("bytes/every.vmt");
     for (const QString& sample : samples) {
       const QString copy = file(QFileInfo(sample).fileName());
       QVERIFY(QFile::copy(sample, copy));
