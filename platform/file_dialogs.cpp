@@ -52,7 +52,7 @@ void prepare(QFileDialog& dialog, const std::vector<FileType>& types, int filter
 }
 
 int selectedIndex(const QFileDialog& dialog, const std::vector<FileType>& types) {
-  // With the details hidden, Qt answers with the filter's text before its patterns.
+  // Qt's own dialog reports the filter as shown, without the patterns it hides.
   const QString chosen = dialog.selectedNameFilter();
   for (size_t i = 0; i < types.size(); ++i)
     if (QtNameFilter(types[i]) == chosen || types[i].description.trimmed() == chosen.trimmed())
