@@ -292,6 +292,7 @@ void TSynCompletionProposal::SetEditor(TVexaEditor* editor) {
   if (fEditor) {
     fEditor->removeEventFilter(this);
     fEditor->viewport()->removeEventFilter(this);
+    fEditor->window()->removeEventFilter(this);
   }
   fEditor = editor;
   fForm->CurrentEditor = editor;
@@ -299,17 +300,19 @@ void TSynCompletionProposal::SetEditor(TVexaEditor* editor) {
     editor->SetCompletion(this);
     editor->installEventFilter(this);
     editor->viewport()->installEventFilter(this);
+    editor->window()->installEventFilter(this);
     SetFont(editor->font());
   }
 }
 
 // The popup belongs to the caret: it goes when the user clicks into the text, the editor is
-// hidden or another control takes the focus. A change of the active window leaves it, since
+// hidden, its window moves or another control takes the focus. A change of the active window leaves it, since
 // some window systems activate the window under the pointer.
 bool TSynCompletionProposal::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::Hide:
+    case QEvent::Move:
       CancelCompletion();
       break;
     case QEvent::FocusOut:

@@ -237,6 +237,11 @@ class EditorTest : public QObject {
     QVERIFY(completion->IsShown());
     other.setFocus(Qt::TabFocusReason);
     QVERIFY(!completion->IsShown());
+    editor->setFocus();
+    TypeWithCompletion(QStringLiteral("t"));
+    QVERIFY(completion->IsShown());
+    editor->move(editor->pos() + QPoint(30, 20));  // the window moves away from the popup
+    QTRY_VERIFY(!completion->IsShown());
   }
 
   void completionIsOffOrFindsNothing() {
