@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "cp1252.h"
 #include "ini_file.h"
 #include "message_box.h"
+#include "messages.h"
 #include "options.h"
 #include "skin.h"
-#include "messages.h"
 #include "system.h"
 #include "utils.h"
 #include "vantor.h"

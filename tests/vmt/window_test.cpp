@@ -91,8 +91,7 @@ class MaterialWindowTest : public QObject {
     QVERIFY(!editor()->isHidden());
   }
 
- private slots:
-  void init() {
+  void prepareData() {
     data_ = std::make_unique<QTemporaryDir>();
     files_ = std::make_unique<QTemporaryDir>();
     for (const char* name : {"libvtflib.so", "libhllib.so", "vmtdata.cfg"})
@@ -106,11 +105,20 @@ class MaterialWindowTest : public QObject {
     });
     Options = TOptions{};
     VMTState = TVMTState{};
+  }
+
+  void startWindow() {
     win_ = std::make_unique<TWin_Vantor>();
     QVERIFY(win_->FormCreate({}));
     CreateSideWindows();
     win_->show();
     QVERIFY(QTest::qWaitForWindowExposed(win_.get()));
+  }
+
+ private slots:
+  void init() {
+    prepareData();
+    startWindow();
   }
 
   void cleanup() {
@@ -123,6 +131,24 @@ class MaterialWindowTest : public QObject {
     platform::SetMessageBoxHook({});
     platform::SetDataFolderOverride({});
     VMTState = TVMTState{};
+  }
+
+  void appearanceFileIsReadAtStartAndWrittenOnOk() {
+    cleanup();
+    prepareData();
+    writeFile(data_->filePath("VMT_Editor.ini"), "[key]\r\nColor=255\r\n[FONT]\r\nSize=12\r\n");
+    startWindow();
+    QCOMPARE(VMTHighlighter->KeyAttri->Foreground, 0x0000FF);
+    QCOMPARE(VMTHighlighter->CommentAttri->Foreground, 0x008000);
+    QCOMPARE(editor()->font().pointSize(), 12);
+    QCOMPARE(SynCompletion->Font().pointSize(), 12);
+
+    VMTHighlighter->HeaderAttri->Style = fsBold;
+    QVERIFY(SaveEditorSettings());
+    const QByteArray ini = readFile(data_->filePath("VMT_Editor.ini"));
+    QVERIFY(ini.startsWith("[key]\r\nColor=255\r\n"));
+    QVERIFY(ini.contains("[HEADER]\r\nColor=8388608\r\nStyle=1\r\n"));
+    QVERIFY(ini.contains("Size=12"));
   }
 
   void realMaterialsOpenUnmodifiedSaveByteForByteAndValidate() {
