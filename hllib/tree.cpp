@@ -159,6 +159,45 @@ bool Tree::addFileByPath(std::string_view path, uint64_t size, uint64_t ref) {
   return true;
 }
 
+namespace {
+
+// Eight lower-cased bytes of a name from offset, big-endian, zeros past its end: comparing
+// keys compares those bytes as compareIgnoringCase would.
+uint64_t sortKey(std::string_view name, size_t offset) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = offset + i < name.size() ? lower(static_cast<unsigned char>(name[offset + i])) : 0;
+    key = key << 8 | c;
+  }
+  return key;
+}
+
+}  // namespace
+
+// Names in one folder tend to share a prefix (texture_01, texture_02): the items are sorted by
+// a key of the eight bytes after it, and only equal keys compare whole names.
+void Tree::sortItems(HLItem** items, uint32_t count) {
+  auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
+  if (count < 2 || std::is_sorted(items, items + count, before)) return;
+  std::string_view firstName = items[0]->nameView();
+  size_t common = firstName.size();
+  for (uint32_t i = 1; i < count && common > 0; ++i) {
+    std::string_view n = items[i]->nameView();
+    size_t j = 0, limit = std::min(common, n.size());
+    while (j < limit && lower(static_cast<unsigned char>(n[j])) == lower(static_cast<unsigned char>(firstName[j]))) ++j;
+    common = j;
+  }
+  sortScratch_.resize(count);
+  SortSlot* keyed = sortScratch_.data();
+  for (uint32_t i = 0; i < count; ++i) keyed[i] = {sortKey(items[i]->nameView(), common), i, items[i]};
+  std::sort(keyed, keyed + count, [](const SortSlot& a, const SortSlot& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (int c = compareNames(a.item->nameView(), b.item->nameView())) return c < 0;
+    return a.order < b.order;
+  });
+  for (uint32_t i = 0; i < count; ++i) items[i] = keyed[i].item;
+}
+
 void Tree::finish() {
   childStore_.assign(count_ > 0 ? count_ - 1 : 0, nullptr);
   size_t next = 0;
@@ -175,9 +214,7 @@ void Tree::finish() {
       item->firstChild = nullptr;
       next += item->childCount;
       item->children = item->childCount ? first : nullptr;
-      auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
-      if (!std::is_sorted(first, first + item->childCount, before))
-        std::stable_sort(first, first + item->childCount, before);
+      sortItems(first, item->childCount);
     }
   }
   folderByPath_.clear();
