@@ -171,6 +171,8 @@ class Tree {
   NamePool names_;
   std::unordered_map<std::string, HLItem*> folderByPath_;
   std::unordered_map<std::string, HLItem*> subfolder_;  // key: parent pointer bytes + name
+  std::string key_, pathKey_;
+  std::vector<HLItem*> folders_;
   std::vector<HLItem*> childStore_;
   struct SortSlot {
     uint64_t key;

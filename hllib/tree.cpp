@@ -82,6 +82,7 @@ Tree::Tree() {
   root_ = newItem();
   root_->type = HL_ITEM_FOLDER;
   root_->name = "";
+  folders_.push_back(root_);
 }
 
 HLItem* Tree::newItem() {
@@ -102,24 +103,28 @@ static void link(HLItem* parent, HLItem* child) {
   ++parent->childCount;
 }
 
+// Look-ups reuse one key buffer, so that finding a known folder allocates nothing.
 HLItem* Tree::childFolder(HLItem* parent, std::string_view name) {
-  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
-  key.append(name);
-  auto [it, isNew] = subfolder_.try_emplace(std::move(key), nullptr);
-  if (!isNew) return it->second;
+  key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key_.append(name);
+  auto found = subfolder_.find(key_);
+  if (found != subfolder_.end()) return found->second;
   HLItem* f = newItem();
   f->type = HL_ITEM_FOLDER;
   f->name = names_.add(name);
   f->nameLength = static_cast<uint32_t>(name.size());
   link(parent, f);
-  it->second = f;
+  subfolder_.emplace(key_, f);
+  folders_.push_back(f);
   return f;
 }
 
 HLItem* Tree::folder(std::string_view path) {
   if (path.empty()) return root_;
-  auto [it, isNew] = folderByPath_.try_emplace(std::string(path), nullptr);
-  if (!isNew) return it->second;
+  pathKey_.assign(path);
+  auto found = folderByPath_.find(pathKey_);
+  if (found != folderByPath_.end()) return found->second;
+  auto it = folderByPath_.emplace(pathKey_, nullptr).first;
   HLItem* f = root_;
   forEachPart(path, [&](std::string_view part) {
     if (isUsablePart(part)) f = childFolder(f, part);
@@ -201,24 +206,20 @@ void Tree::sortItems(HLItem** items, uint32_t count) {
 void Tree::finish() {
   childStore_.assign(count_ > 0 ? count_ - 1 : 0, nullptr);
   size_t next = 0;
-  for (size_t k = 0; k < chunks_.size(); ++k) {
-    HLItem* chunk = chunks_[k].get();
-    size_t n = k + 1 == chunks_.size() ? chunkUsed_ : chunkSizes_[k];
-    for (size_t i = 0; i < n; ++i) {
-      HLItem* item = &chunk[i];
-      if (item->type != HL_ITEM_FOLDER) continue;
-      // The build list is newest first: filled from the back it is in insertion order.
-      HLItem* child = item->firstChild;
-      HLItem** first = childStore_.data() + next;
-      for (uint32_t k = item->childCount; k > 0; --k, child = child->nextSibling) first[k - 1] = child;
-      item->firstChild = nullptr;
-      next += item->childCount;
-      item->children = item->childCount ? first : nullptr;
-      sortItems(first, item->childCount);
-    }
+  for (HLItem* folder : folders_) {
+    // The build list is newest first: filled from the back it is in insertion order.
+    HLItem* child = folder->firstChild;
+    HLItem** first = childStore_.data() + next;
+    for (uint32_t k = folder->childCount; k > 0; --k, child = child->nextSibling) first[k - 1] = child;
+    folder->firstChild = nullptr;
+    next += folder->childCount;
+    folder->children = folder->childCount ? first : nullptr;
+    sortItems(first, folder->childCount);
   }
   folderByPath_.clear();
   subfolder_.clear();
+  folders_.clear();
+  folders_.shrink_to_fit();
 }
 
 }  // namespace hl
