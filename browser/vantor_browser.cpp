@@ -11,9 +11,7 @@
 #include "skin.h"
 #include "messages.h"
 #include "vantor.h"
-#include "vmt_document.h"
-#include "vmt_editor.h"
-#include "vmt_state.h"
+#include "vmt.h"
 #include "vtf_state.h"
 
 namespace {
@@ -60,14 +58,9 @@ class MainWindowHost final : public BrowserHost {
     return ::FileBuffer.Bytes;
   }
 
-  // The whole item, NUL bytes included, read as a material file is; untitled, caption kept.
   void OpenMaterialFromBuffer() override {
     const std::vector<uint8_t>& bytes = ::FileBuffer.Bytes;
-    const MaterialText material = DecodeMaterial(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
-    static_cast<TVexaEditor*>(w_.VexaEditor)->SetTextFromCode(material.text);
-    VMTState.FileName.clear();
-    VMTState.Modified = false;
+    VMT_LoadFromBuffer(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     w_.InterfaceProc(1);
   }
 
