@@ -221,8 +221,12 @@ void TVexaEditor::inputMethodEvent(QInputMethodEvent* e) {
   QPlainTextEdit::inputMethodEvent(&safe);
 }
 
+bool TVexaEditor::canInsertFromMimeData(const QMimeData* source) const {
+  return source && source->hasText() && !source->hasUrls();
+}
+
 void TVexaEditor::insertFromMimeData(const QMimeData* source) {
-  if (!source || !source->hasText()) return;
+  if (!canInsertFromMimeData(source)) return;
   QTextCursor c = textCursor();
   c.insertText(AnsiSafeText(source->text()));
   setTextCursor(c);

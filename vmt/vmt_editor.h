@@ -51,6 +51,8 @@ class TVexaEditor : public QPlainTextEdit {
   void ReplaceSelection(const QString& text);
 
   int GutterWidth() const;
+  // Text only: dropped files go on to the window, which opens them.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
   static constexpr int kTabColumns = 4;
 
  signals:

@@ -146,6 +146,16 @@ class EditorTest : public QObject {
     QCOMPARE(editor->toPlainText(), QStringLiteral("?\xE9?"));
   }
 
+  void droppedFilesAreNotText() {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.vmt"))});
+    files.setText(QStringLiteral("/tmp/a.vmt"));
+    QVERIFY(!editor->canInsertFromMimeData(&files));
+    QMimeData text;
+    text.setText(QStringLiteral("\"$bumpmap\""));
+    QVERIFY(editor->canInsertFromMimeData(&text));
+  }
+
   void gutterGrowsWithTheLineCount() {
     editor->SetTextFromCode(QStringLiteral("a"));
     const int two = editor->GutterWidth();
