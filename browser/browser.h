@@ -11,23 +11,23 @@
 #include <functional>
 #include <vector>
 
+#include "browser_state.h"
 #include "texlib.h"
 
 // A row is a kind character and a name: "*.." up, "*." the drive list, "*" a folder or a
 // drive, ">" a .vtf, "<" a .vmt, "#" a package file. In a package listing every row but
-// "*.." also keeps the index of its item in the listed folder; elsewhere item is -1.
-struct BrowserRow {
-  QString text;
-  int32_t item = -1;
-  bool operator==(const BrowserRow&) const = default;
-};
+// "*.." also keeps the index of its item in the listed folder; elsewhere ItemIndex is -1.
+using BrowserRow = TPackageRow;
 using BrowserRows = std::vector<BrowserRow>;
+inline bool operator==(const TPackageRow& a, const TPackageRow& b) {
+  return a.Text == b.Text && a.ItemIndex == b.ItemIndex;
+}
 
-enum class RowKind { None, Up, Drives, Folder, Texture, Material, Package };
+enum class RowType { None, Up, Drives, Folder, Texture, Material, Package };
 
 // The kind of a row by its first character; in a package listing a row made from an item is
 // never the up row, whatever its name.
-RowKind KindOfRow(const BrowserRow& row);
+RowType KindOfRow(const BrowserRow& row);
 // The name after the kind character, exactly as listed.
 QString NameOfRow(const BrowserRow& row);
 
@@ -100,9 +100,9 @@ bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT);
 
 // Reads a whole file item into stream. Returns its size; 0 (stream empty) when the item is
 // empty, its stream can't be made or opened, the read comes up short, or memory runs out.
-uint64_t ZIP_ReadFile(HLItem* item, QByteArray& stream);
+uint64_t ZIP_ReadFile(HLItem* item, std::vector<uint8_t>& stream);
 
-// An item's name as text: UTF-8 when it is valid UTF-8, else one character per byte.
+// An item's name as text: UTF-8 when it is valid UTF-8, else Windows-1252.
 QString ItemName(const HLItem* item);
 // The name of a package item made safe as a file name: its last component, without NULs,
 // never "." or ".."; "" when nothing is left.

@@ -13,10 +13,10 @@ void SetListRows(QListWidget* list, const BrowserRows& rows) {
   list->clear();
   QStringList texts;
   texts.reserve(static_cast<qsizetype>(rows.size()));
-  for (const BrowserRow& row : rows) texts << row.text;
+  for (const BrowserRow& row : rows) texts << row.Text;
   list->addItems(texts);
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].item >= 0) list->item(static_cast<int>(i))->setData(Qt::UserRole, rows[i].item);
+    if (rows[i].ItemIndex >= 0) list->item(static_cast<int>(i))->setData(Qt::UserRole, rows[i].ItemIndex);
   list->setCurrentRow(-1);
   list->setUpdatesEnabled(updates);
 }
@@ -120,7 +120,8 @@ int FileListDelegate::RowHeight(const QFont& font) {
 }
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-  return {option.rect.width(), RowHeight(option.font)};
+  const int height = look_ ? look_().rowHeight : 0;
+  return {option.rect.width(), height > 0 ? height : RowHeight(option.font)};
 }
 
 void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -175,47 +176,48 @@ void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
 }
 
-FileListClicks::FileListClicks(QListWidget* list) : QObject(list), list_(list) {
-  list->viewport()->installEventFilter(this);
-  connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) emit clicked();
-  });
+void TFileListBox::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QListWidget::mousePressEvent(event);
+    return;
+  }
+  const int before = currentRow();
+  swallowRelease_ = false;
+  pressedRow_ = indexAt(event->position().toPoint()).row();
+  pressedOnCurrent_ = pressedRow_ >= 0 && pressedRow_ == before;
+  QListWidget::mousePressEvent(event);
+  rowAfterPress_ = currentRow();
+  if (rowAfterPress_ != before && rowAfterPress_ >= 0) emit clicked();
 }
 
-bool FileListClicks::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != list_->viewport()) return false;
-  switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) break;
-      swallowRelease_ = false;
-      pressedRow_ = list_->indexAt(mouse->position().toPoint()).row();
-      pressedOnCurrent_ = pressedRow_ >= 0 && pressedRow_ == list_->currentRow();
-      break;
-    }
-    case QEvent::MouseButtonRelease: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) break;
-      const int row = list_->indexAt(mouse->position().toPoint()).row();
-      const bool click = !swallowRelease_ && pressedOnCurrent_ && row == pressedRow_;
-      swallowRelease_ = false;
-      pressedOnCurrent_ = false;
-      if (click) emit clicked();
-      break;
-    }
-    case QEvent::MouseButtonDblClick: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      if (mouse->button() != Qt::LeftButton) break;
-      swallowRelease_ = true;
-      pressedOnCurrent_ = false;
-      const int row = list_->indexAt(mouse->position().toPoint()).row();
-      if (row >= 0 && row == list_->currentRow()) emit doubleClicked();
-      return true;
-    }
-    default:
-      break;
+void TFileListBox::mouseReleaseEvent(QMouseEvent* event) {
+  QListWidget::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  const int row = indexAt(event->position().toPoint()).row();
+  const bool sameRow = !swallowRelease_ && pressedOnCurrent_ && row == pressedRow_;
+  // A drag that moved the selection opens where it ended.
+  const bool dragged = !swallowRelease_ && currentRow() != rowAfterPress_ && currentRow() >= 0;
+  swallowRelease_ = false;
+  pressedOnCurrent_ = false;
+  rowAfterPress_ = currentRow();
+  if (sameRow || dragged) emit clicked();
+}
+
+void TFileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QListWidget::mouseDoubleClickEvent(event);
+    return;
   }
-  return false;
+  swallowRelease_ = true;
+  pressedOnCurrent_ = false;
+  const int row = indexAt(event->position().toPoint()).row();
+  if (row >= 0 && row == currentRow()) emit doubleClicked();
+}
+
+void TFileListBox::keyPressEvent(QKeyEvent* event) {
+  const int before = currentRow();
+  QListWidget::keyPressEvent(event);
+  if (currentRow() != before && currentRow() >= 0) emit clicked();
 }
 
 void SetUpFileList(QListWidget* list, std::function<FileListLook()> look) {

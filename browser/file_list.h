@@ -31,6 +31,7 @@ struct FileListLook {
   bool busy = false;         // a listing runs: row 0 is drawn selected
   QColor selection;          // selection background; invalid: the palette's highlight
   QColor selectionText;      // selection text; invalid: the palette's highlighted text
+  int rowHeight = 0;         // 0: RowHeight of the list's font
 };
 
 class FileListDelegate : public QStyledItemDelegate {
@@ -46,25 +47,28 @@ class FileListDelegate : public QStyledItemDelegate {
   QImage icons_[4];
 };
 
-// Turns the user's mouse and key actions on a list into the browser's two events: clicked for
-// every selection change the user makes (a press on another row, arrow keys) and for a click
-// on the selected row; doubleClicked for a double click on the selected row, whose second
-// press and release make no click. Selections made with SelectListRow or SetListRows make none.
-class FileListClicks : public QObject {
+// The browser's list. Its two events are the user's: clicked for every selection change the
+// user makes (a press on another row, a drag, arrow keys) and for a click on the selected row;
+// doubleClicked for a double click on the selected row, whose second press and release make
+// no click. A row selected by the program, however it is selected, makes neither.
+class TFileListBox : public QListWidget {
   Q_OBJECT
  public:
-  explicit FileListClicks(QListWidget* list);
+  using QListWidget::QListWidget;
 
  signals:
   void clicked();
   void doubleClicked();
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  QListWidget* list_;
   int pressedRow_ = -1;
+  int rowAfterPress_ = -1;
   bool pressedOnCurrent_ = false;
   bool swallowRelease_ = false;
 };

@@ -58,7 +58,7 @@ bool rowForEntry(const QString& name, EntryType type, bool filterVMT, BrowserRow
 }
 
 bool byNameIgnoringCase(const BrowserRow& a, const BrowserRow& b) {
-  const QStringView nameA = QStringView(a.text).mid(1), nameB = QStringView(b.text).mid(1);
+  const QStringView nameA = QStringView(a.Text).mid(1), nameB = QStringView(b.Text).mid(1);
   int order = nameA.compare(nameB, Qt::CaseInsensitive);
   if (order == 0) order = nameA.compare(nameB, Qt::CaseSensitive);
   return order < 0;
@@ -130,6 +130,6 @@ int SelectionAfterMove(const QString& oldPath, const QString& newPath, const Bro
   if (left.isEmpty()) return 0;
   const QString wanted = QLatin1Char('*') + left.toString();
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].text == wanted) return static_cast<int>(i);
+    if (rows[i].Text == wanted) return static_cast<int>(i);
   return -1;
 }

@@ -58,7 +58,7 @@ void listItems(HLItem* folder, bool filterVMT, BrowserRows& rows) {
 
 int32_t rowOfItem(const BrowserRows& rows, int32_t index) {
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].item == index) return static_cast<int32_t>(i);
+    if (rows[i].ItemIndex == index) return static_cast<int32_t>(i);
   return -1;
 }
 
@@ -133,15 +133,15 @@ bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT) {
   }
 }
 
-uint64_t ZIP_ReadFile(HLItem* item, QByteArray& stream) {
+uint64_t ZIP_ReadFile(HLItem* item, std::vector<uint8_t>& stream) {
   stream.clear();
   if (!item) return 0;
   const hlUInt size = HLLibProcs.hlFileGetSize(item);
   if (size == 0) return 0;
   try {
-    stream.resize(static_cast<qsizetype>(size));
+    stream.resize(size);
   } catch (const std::bad_alloc&) {
-    stream = QByteArray();
+    std::vector<uint8_t>().swap(stream);
     return 0;
   }
   HLStream* reader = nullptr;

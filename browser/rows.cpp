@@ -1,25 +1,26 @@
 // Rows, paths and names.
 #include "browser.h"
+#include "cp1252.h"
 
-RowKind KindOfRow(const BrowserRow& row) {
-  if (row.text.isEmpty()) return RowKind::None;
-  switch (row.text.front().unicode()) {
+RowType KindOfRow(const BrowserRow& row) {
+  if (row.Text.isEmpty()) return RowType::None;
+  switch (row.Text.front().unicode()) {
     case '*':
-      if (row.item < 0 && row.text == QLatin1String("*..")) return RowKind::Up;
-      if (row.item < 0 && row.text == QLatin1String("*.")) return RowKind::Drives;
-      return RowKind::Folder;
+      if (row.ItemIndex < 0 && row.Text == QLatin1String("*..")) return RowType::Up;
+      if (row.ItemIndex < 0 && row.Text == QLatin1String("*.")) return RowType::Drives;
+      return RowType::Folder;
     case '>':
-      return RowKind::Texture;
+      return RowType::Texture;
     case '<':
-      return RowKind::Material;
+      return RowType::Material;
     case '#':
-      return RowKind::Package;
+      return RowType::Package;
     default:
-      return RowKind::None;
+      return RowType::None;
   }
 }
 
-QString NameOfRow(const BrowserRow& row) { return row.text.mid(1); }
+QString NameOfRow(const BrowserRow& row) { return row.Text.mid(1); }
 
 QString WithTrailingSeparator(const QString& dir) {
   if (dir.isEmpty() || dir.endsWith(QLatin1Char('/'))) return dir;
@@ -49,7 +50,7 @@ QString ItemName(const HLItem* item) {
   if (!raw) return {};
   QByteArrayView bytes(raw);
   if (bytes.isValidUtf8()) return QString::fromUtf8(bytes);
-  return QString::fromLatin1(bytes);
+  return cp1252::toUnicode(bytes.toByteArray());
 }
 
 QString SafeFileName(const QString& itemName) {

@@ -27,7 +27,10 @@ function(morvane_add_qtest name)
   _morvane_test_common(${name})
   add_test(NAME ${name} COMMAND ${name} -platform xcb)
   # Mesa and Qt keep allocations of their own to the end: no leak check for widget tests.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0")
+  # Widget tests share one X display without a window manager, where focus and activation
+  # would pass between windows of tests running side by side: they take turns.
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0"
+    RESOURCE_LOCK x_display)
 endfunction()
 
 # morvane_add_fuzzer(name SOURCES a.cpp ... LIBS lib ... [SEEDS generator-target])

@@ -7,7 +7,7 @@ namespace hl {
 
 namespace {
 
-const Format* const kFormats[] = {&kVpkFormat, &kPakFormat, &kGcfFormat, &kNcfFormat};
+const Format* const kFormats[] = {&kVpkFormat, &kPakFormat, &kGcfFormat, &kNcfFormat, &kXzpFormat};
 
 bool endsWithIgnoringCase(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && compareIgnoringCase(s.substr(s.size() - suffix.size()), suffix) == 0;

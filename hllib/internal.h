@@ -122,7 +122,8 @@ namespace hl {
 // Stable storage for names: pointers stay valid until the pool is destroyed.
 class NamePool {
  public:
-  const char* add(std::string_view s);
+  // Stores the concatenation of the parts, zero-terminated.
+  const char* add(std::string_view a, std::string_view b = {}, std::string_view c = {});
 
  private:
   std::vector<std::unique_ptr<char[]>> blocks_;
@@ -139,6 +140,8 @@ class Tree {
   HLItem* folder(std::string_view path);
   HLItem* childFolder(HLItem* parent, std::string_view name);
   HLItem* addFile(HLItem* parent, std::string_view name, uint64_t size, uint64_t ref);
+  // A file named stem + "." + ext, without assembling the name first.
+  HLItem* addFile(HLItem* parent, std::string_view stem, std::string_view ext, uint64_t size, uint64_t ref);
   // Adds a file by full path; false (nothing added) when the path has no usable file name.
   bool addFileByPath(std::string_view path, uint64_t size, uint64_t ref);
   // Sorts every folder's items; called once when the readers are done.
@@ -148,10 +151,16 @@ class Tree {
   static bool isUsablePart(std::string_view part) {
     return !part.empty() && part != "." && part != "..";
   }
+  static bool hasSeparator(std::string_view s) {
+    for (char c : s)
+      if (c == '/' || c == '\\') return true;
+    return false;
+  }
 
  private:
   HLItem* newItem();
   std::vector<std::unique_ptr<HLItem[]>> chunks_;
+  std::vector<size_t> chunkSizes_;
   size_t chunkUsed_ = 0;
   size_t count_ = 0;
   HLItem* root_ = nullptr;

@@ -12,7 +12,7 @@ namespace {
 using namespace cache;
 
 bool isSafePart(std::string_view part) {
-  return Tree::isUsablePart(part) && part.find_first_of("/\\") == std::string_view::npos;
+  return Tree::isUsablePart(part) && !Tree::hasSeparator(part);
 }
 
 bool isDirectory(const std::string& path) {

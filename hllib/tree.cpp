@@ -8,8 +8,12 @@ namespace hl {
 
 namespace {
 
-constexpr size_t kItemsPerChunk = 4096;
-constexpr size_t kNameBlockBytes = 64 * 1024;
+// Storage grows in doubling chunks, so that a small package costs little and a big one few
+// allocations.
+constexpr size_t kFirstChunkItems = 64;
+constexpr size_t kMaxChunkItems = 8192;
+constexpr size_t kFirstNameBlockBytes = 4 * 1024;
+constexpr size_t kMaxNameBlockBytes = 1024 * 1024;
 
 inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
@@ -30,8 +34,15 @@ void forEachPart(std::string_view path, F&& f) {
 }  // namespace
 
 int compareIgnoringCase(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  // Names in one folder often share long prefixes: skip equal words before looking at bytes.
+  for (uint64_t x, y; i + 8 <= n; i += 8) {
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y) break;
+  }
+  for (; i < n; ++i) {
     if (a[i] == b[i]) continue;
     unsigned char x = lower(static_cast<unsigned char>(a[i]));
     unsigned char y = lower(static_cast<unsigned char>(b[i]));
@@ -47,19 +58,24 @@ int compareNames(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-const char* NamePool::add(std::string_view s) {
-  size_t need = s.size() + 1;
+const char* NamePool::add(std::string_view a, std::string_view b, std::string_view c) {
+  size_t need = a.size() + b.size() + c.size() + 1;
   if (need > capacity_ - used_) {
-    size_t blockBytes = std::max(need, kNameBlockBytes);
-    blocks_.push_back(std::make_unique<char[]>(blockBytes));
+    size_t grown = blocks_.empty() ? kFirstNameBlockBytes : std::min(2 * capacity_, kMaxNameBlockBytes);
+    size_t blockBytes = std::max(need, grown);
+    blocks_.push_back(std::unique_ptr<char[]>(new char[blockBytes]));
     used_ = 0;
     capacity_ = blockBytes;
   }
-  char* p = blocks_.back().get() + used_;
-  if (!s.empty()) std::memcpy(p, s.data(), s.size());
-  p[s.size()] = '\0';
+  char* start = blocks_.back().get() + used_;
+  char* p = start;
+  for (std::string_view part : {a, b, c}) {
+    if (!part.empty()) std::memcpy(p, part.data(), part.size());
+    p += part.size();
+  }
+  *p = '\0';
   used_ += need;
-  return p;
+  return start;
 }
 
 Tree::Tree() {
@@ -69,8 +85,10 @@ Tree::Tree() {
 }
 
 HLItem* Tree::newItem() {
-  if (chunks_.empty() || chunkUsed_ == kItemsPerChunk) {
-    chunks_.push_back(std::make_unique<HLItem[]>(kItemsPerChunk));
+  if (chunks_.empty() || chunkUsed_ == chunkSizes_.back()) {
+    size_t items = chunkSizes_.empty() ? kFirstChunkItems : std::min(2 * chunkSizes_.back(), kMaxChunkItems);
+    chunks_.push_back(std::make_unique<HLItem[]>(items));
+    chunkSizes_.push_back(items);
     chunkUsed_ = 0;
   }
   ++count_;
@@ -122,6 +140,17 @@ HLItem* Tree::addFile(HLItem* parent, std::string_view name, uint64_t size, uint
   return f;
 }
 
+HLItem* Tree::addFile(HLItem* parent, std::string_view stem, std::string_view ext, uint64_t size, uint64_t ref) {
+  HLItem* f = newItem();
+  f->type = HL_ITEM_FILE;
+  f->name = names_.add(stem, ".", ext);
+  f->nameLength = static_cast<uint32_t>(stem.size() + 1 + ext.size());
+  f->size = size;
+  f->ref = ref;
+  link(parent, f);
+  return f;
+}
+
 bool Tree::addFileByPath(std::string_view path, uint64_t size, uint64_t ref) {
   size_t cut = path.size();
   while (cut > 0 && !isSeparator(path[cut - 1])) --cut;
@@ -134,8 +163,9 @@ bool Tree::addFileByPath(std::string_view path, uint64_t size, uint64_t ref) {
 void Tree::finish(Package* owner) {
   childStore_.assign(count_ > 0 ? count_ - 1 : 0, nullptr);
   size_t next = 0;
-  for (auto& chunk : chunks_) {
-    size_t n = chunk.get() == chunks_.back().get() ? chunkUsed_ : kItemsPerChunk;
+  for (size_t k = 0; k < chunks_.size(); ++k) {
+    HLItem* chunk = chunks_[k].get();
+    size_t n = k + 1 == chunks_.size() ? chunkUsed_ : chunkSizes_[k];
     for (size_t i = 0; i < n; ++i) {
       HLItem* item = &chunk[i];
       item->owner = owner;
@@ -145,9 +175,9 @@ void Tree::finish(Package* owner) {
       for (uint32_t k = 0; k < item->childCount; ++k, child = child->nextSibling) first[k] = child;
       next += item->childCount;
       item->children = item->childCount ? first : nullptr;
-      std::stable_sort(first, first + item->childCount, [](const HLItem* a, const HLItem* b) {
-        return compareNames(a->nameView(), b->nameView()) < 0;
-      });
+      auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
+      if (!std::is_sorted(first, first + item->childCount, before))
+        std::stable_sort(first, first + item->childCount, before);
     }
   }
   folderByPath_.clear();

@@ -112,6 +112,7 @@ bool VpkReader::open(OpenContext& ctx) {
     return false;
   }
   if (!parseTree(tree, headerBytes, *ctx.tree, ctx.reason)) return false;
+  entries_.shrink_to_fit();  // the reserve counted preload bytes as entries
   dir_ = ctx.source;
   dataBase_ = headerBytes + treeBytes;
   if (!ctx.path.empty()) {
@@ -126,6 +127,8 @@ bool VpkReader::open(OpenContext& ctx) {
 bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart, Tree& out,
                           std::string& reason) {
   Cursor c(bytes.data(), bytes.size());
+  // Every entry takes at least a one-byte name, its terminator and 18 bytes.
+  entries_.reserve(bytes.size() / (kEntryBytes + 2));
   std::string fileName, fullPath;
   auto malformed = [&](const char* why) {
     reason = why;
@@ -135,6 +138,8 @@ bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart,
     std::string_view ext = c.cstr();
     if (c.ranShort()) return malformed("directory ends inside an extension");
     if (ext.empty()) break;
+    const bool noExt = ext == " ";
+    const bool simpleExt = !Tree::hasSeparator(ext);
     for (;;) {
       std::string_view path = c.cstr();
       if (c.ranShort()) return malformed("directory ends inside a path");
@@ -156,16 +161,15 @@ bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart,
         entry.preloadOffset = treeStart + c.pos();
         c.skip(entry.preloadBytes);
         if (c.ranShort()) return malformed("preload bytes run past the directory");
-        fileName.assign(name);
-        if (ext != " ") fileName.append(".").append(ext);
         uint64_t size = uint64_t{entry.preloadBytes} + entry.length;
-        bool simple = Tree::isUsablePart(fileName) && fileName.find_first_of("/\\") == std::string::npos;
-        bool added;
-        if (simple) {
+        bool added = true;
+        if (simpleExt && Tree::isUsablePart(name) && !Tree::hasSeparator(name)) {
           if (!folder) folder = out.folder(path);
-          out.addFile(folder, fileName, size, entries_.size());
-          added = true;
+          if (noExt) out.addFile(folder, name, size, entries_.size());
+          else out.addFile(folder, name, ext, size, entries_.size());
         } else {
+          fileName.assign(name);
+          if (!noExt) fileName.append(".").append(ext);
           fullPath.assign(path).append("/").append(fileName);
           added = out.addFileByPath(fullPath, size, entries_.size());
         }

@@ -1,27 +1,11 @@
 #include "saveas.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 #include <QTimer>
 #include <filesystem>
 
 namespace viewer {
-
-std::string privateTempDir() {
-  const std::string dir =
-      QDir::tempPath().toStdString() + "/morvane-" + std::to_string(static_cast<unsigned>(::getuid()));
-  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 077) != 0)
-    return {};
-  return dir;
-}
 
 bool writeFileAtomically(const std::string& path, const char* data, size_t size) {
   QSaveFile file(QString::fromStdString(path));
@@ -121,21 +105,6 @@ void runSaveAs(const SaveAsHooks& hooks, const std::string& filePath, const std:
   }
   if (!ok && hooks.showError)
     hooks.showError(QStringLiteral("Cannot create file \"%1\"").arg(QString::fromStdString(failed)));
-}
-
-bool execSaveDialog(QWidget* parent, QString& name, int& filterIndex) {
-  QStringList filters;
-  for (const char* f : kSaveAsFilters) filters << QString::fromLatin1(f);
-  QFileDialog dialog(parent);
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters.value(filterIndex - 1, filters.first()));
-  dialog.selectFile(name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-  name = dialog.selectedFiles().first();
-  filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-  return filterIndex > 0;
 }
 
 }  // namespace viewer

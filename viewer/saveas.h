@@ -1,4 +1,4 @@
-// Carrying out Save As and the clipboard copy: the private temporary folder, atomic writes,
+// Carrying out Save As and the clipboard copy: atomic writes,
 // the copy that never deletes its own source, and the paused animation restored on every path.
 #pragma once
 
@@ -12,13 +12,8 @@
 #include "texture_doc.h"
 
 class QTimer;
-class QWidget;
 
 namespace viewer {
-
-// A folder of the user's own under the temporary folder (mode 0700, owned by the user, not a
-// symbolic link), made when missing; "" when no such folder can be had.
-std::string privateTempDir();
 
 // Writes bytes to path through a temporary file renamed over it: a failure keeps an old file.
 bool writeFileAtomically(const std::string& path, const char* data, size_t size);
@@ -47,9 +42,6 @@ struct SaveAsHooks {
 // The whole command. filePath is the texture's folder ("" for a package texture).
 void runSaveAs(const SaveAsHooks& hooks, const std::string& filePath, const std::string& fileName,
                bool loaded, const Bytes& fileBuffer);
-
-// The save dialog with the five texture types.
-bool execSaveDialog(QWidget* parent, QString& name, int& filterIndex);
 
 // The current frame, face, slice and level as an opaque 24-bit image; null when nothing is
 // loaded or the conversion fails.

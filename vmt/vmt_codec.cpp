@@ -1,20 +1,17 @@
 #include "vmt_codec.h"
 
-std::string AnsiFromText(const QString& text) {
-  std::string out;
-  out.resize(static_cast<size_t>(text.size()));
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    out[static_cast<size_t>(i)] = static_cast<char>(u <= 0xFF ? u : '?');
-  }
-  return out;
-}
+#include "cp1252.h"
+
+std::string AnsiFromText(const QString& text) { return cp1252::fromUnicode(text).toStdString(); }
 
 QString TextFromAnsi(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return cp1252::toUnicode(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
 }
 
-bool IsAnsiChar(QChar c) { return c.unicode() <= 0xFF; }
+bool IsAnsiChar(QChar c) {
+  unsigned char byte;
+  return cp1252::fromUnicode(c, byte);
+}
 
 QString AnsiSafeText(const QString& text) {
   QString out = text;

@@ -1,5 +1,5 @@
-// Material text is 8-bit: one character per byte both ways. Characters that no byte can hold
-// become '?' (what is shown is what is saved).
+// Material text is 8-bit Windows-1252: one character per byte both ways. Characters that no
+// byte can hold become '?' (what is shown is what is saved).
 #pragma once
 
 #include <QString>

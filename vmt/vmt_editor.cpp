@@ -31,8 +31,11 @@ TVexaEditor::TVexaEditor(QWidget* parent) : QPlainTextEdit(parent), fGutter(new 
   connect(this, &QPlainTextEdit::cursorPositionChanged, this, &TVexaEditor::UpdateActiveLine);
   connect(document(), &QTextDocument::contentsChanged, this, &TVexaEditor::OnContentsChanged);
   UpdateGutterWidth();
+  UpdateTabStops();
   ApplyColors();
 }
+
+void TVexaEditor::UpdateTabStops() { setTabStopDistance(kTabColumns * fontMetrics().horizontalAdvance(QLatin1Char(' '))); }
 
 void TVexaEditor::SetTextFromCode(const QString& text) {
   fSettingText = true;
@@ -94,6 +97,7 @@ void TVexaEditor::changeEvent(QEvent* e) {
   QPlainTextEdit::changeEvent(e);
   if (e->type() == QEvent::FontChange) {
     UpdateGutterWidth();
+    UpdateTabStops();
     if (fCompletion) fCompletion->SetFont(font());
   }
 }

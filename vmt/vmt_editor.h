@@ -50,6 +50,7 @@ class TVexaEditor : public QPlainTextEdit {
   void ReplaceSelection(const QString& text);
 
   int GutterWidth() const;
+  static constexpr int kTabColumns = 4;
 
  signals:
   // The user changed the text: typing, deleting, pasting, cutting, the editing commands, undo, redo.
@@ -66,6 +67,7 @@ class TVexaEditor : public QPlainTextEdit {
   friend class TVexaGutter;
   void PaintGutter(QPaintEvent* e);
   void UpdateGutterWidth();
+  void UpdateTabStops();
   void UpdateGutter(const QRect& rect, int dy);
   void UpdateActiveLine();
   void ApplyColors();

@@ -58,15 +58,15 @@ void convertBlockRows(const Job& job, uint32_t first, uint32_t last, uint8_t* sc
     const uint32_t y = by * 4, rows = std::min<uint32_t>(4, job.height - y);
     uint8_t* d = job.dest + y * destRowBytes;
     if (job.to->value == 0 && rows == 4) {
-      for (uint32_t bx = 0; bx < fullBlocks; ++bx) decode(s + bx * blockBytes, d + bx * 16, destRowBytes);
+      decode(s, fullBlocks, d, destRowBytes);
       if (tail) {
         uint8_t block[64];
-        decode(s + fullBlocks * blockBytes, block, 16);
+        decode(s + fullBlocks * blockBytes, 1, block, 16);
         for (uint32_t r = 0; r < 4; ++r) std::memcpy(d + r * destRowBytes + fullBlocks * 16, block + r * 16, tail * 4);
       }
       continue;
     }
-    for (uint32_t bx = 0; bx < blocksWide; ++bx) decode(s + bx * blockBytes, scratch + bx * 16, scratchStride);
+    decode(s, blocksWide, scratch, scratchStride);
     for (uint32_t r = 0; r < rows; ++r) {
       const uint8_t* line = scratch + r * scratchStride;
       if (job.to->value == 0)

@@ -1,5 +1,7 @@
 #include "dxt.h"
 
+#include <tmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -21,22 +23,27 @@ constexpr uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return r | (g << 8) | (b << 16) | (a << 24);
 }
 
-// The four colours of a BC1 colour block as packed RGBA.
-inline void colourPalette(const uint8_t* block, bool alwaysFourColours, uint32_t palette[4]) {
+// The four colours of a BC1 colour block as packed RGBA. The thirds are taken in 16-bit lanes:
+// (x * 21846) >> 16 equals x / 3 for every x up to 3 * 255.
+inline __m128i colourPaletteVector(const uint8_t* block, bool alwaysFourColours) {
   const uint32_t c0 = load16(block), c1 = load16(block + 2);
   const uint32_t r0 = (c0 >> 11) & 31, g0 = (c0 >> 5) & 63, b0 = c0 & 31;
   const uint32_t r1 = (c1 >> 11) & 31, g1 = (c1 >> 5) & 63, b1 = c1 & 31;
-  const uint32_t R0 = (r0 << 3) | (r0 >> 2), G0 = (g0 << 2) | (g0 >> 4), B0 = (b0 << 3) | (b0 >> 2);
-  const uint32_t R1 = (r1 << 3) | (r1 >> 2), G1 = (g1 << 2) | (g1 >> 4), B1 = (b1 << 3) | (b1 >> 2);
-  palette[0] = pack(R0, G0, B0, 255);
-  palette[1] = pack(R1, G1, B1, 255);
-  if (alwaysFourColours || c0 > c1) {
-    palette[2] = pack((2 * R0 + R1) / 3, (2 * G0 + G1) / 3, (2 * B0 + B1) / 3, 255);
-    palette[3] = pack((R0 + 2 * R1) / 3, (G0 + 2 * G1) / 3, (B0 + 2 * B1) / 3, 255);
-  } else {
-    palette[2] = pack((R0 + R1) / 2, (G0 + G1) / 2, (B0 + B1) / 2, 255);
-    palette[3] = 0;
-  }
+  const __m128i ends = _mm_setr_epi16(short((r0 << 3) | (r0 >> 2)), short((g0 << 2) | (g0 >> 4)),
+                                      short((b0 << 3) | (b0 >> 2)), 255, short((r1 << 3) | (r1 >> 2)),
+                                      short((g1 << 2) | (g1 >> 4)), short((b1 << 3) | (b1 >> 2)), 255);
+  const __m128i swapped = _mm_shuffle_epi32(ends, _MM_SHUFFLE(1, 0, 3, 2));
+  const __m128i thirds = _mm_mulhi_epu16(_mm_add_epi16(_mm_add_epi16(ends, ends), swapped), _mm_set1_epi16(21846));
+  // The 3-colour mode: the midpoint, then transparent black. Chosen without a branch, since
+  // encoders mix both modes freely.
+  const __m128i halves = _mm_and_si128(_mm_srli_epi16(_mm_add_epi16(ends, swapped), 1), _mm_setr_epi32(-1, -1, 0, 0));
+  const __m128i fourColours = _mm_set1_epi16(short(alwaysFourColours || c0 > c1 ? -1 : 0));
+  const __m128i derived = _mm_or_si128(_mm_and_si128(fourColours, thirds), _mm_andnot_si128(fourColours, halves));
+  return _mm_packus_epi16(ends, derived);
+}
+
+inline void colourPalette(const uint8_t* block, bool alwaysFourColours, uint32_t palette[4]) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(palette), colourPaletteVector(block, alwaysFourColours));
 }
 
 inline void writeColours(const uint32_t palette[4], uint32_t indices, uint8_t* rgba, size_t stride) {
@@ -48,17 +55,26 @@ inline void writeColours(const uint32_t palette[4], uint32_t indices, uint8_t* r
   }
 }
 
-// The eight values of a BC3/BC4 alpha block.
+// The eight values of a BC3/BC4 alpha block, in 16-bit lanes: (x * 9363) >> 16 equals x / 7 for
+// x up to 7 * 255, and (x * 13108) >> 16 equals x / 5 for x up to 5 * 255.
+inline __m128i alphaPaletteVector(uint32_t a0, uint32_t a1) {
+  const __m128i first = _mm_set1_epi16(short(a0)), second = _mm_set1_epi16(short(a1));
+  const __m128i sevenths = _mm_mulhi_epu16(
+      _mm_add_epi16(_mm_mullo_epi16(first, _mm_setr_epi16(7, 0, 6, 5, 4, 3, 2, 1)),
+                    _mm_mullo_epi16(second, _mm_setr_epi16(0, 7, 1, 2, 3, 4, 5, 6))),
+      _mm_set1_epi16(9363));
+  const __m128i fifths = _mm_or_si128(
+      _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(first, _mm_setr_epi16(5, 0, 4, 3, 2, 1, 0, 0)),
+                                    _mm_mullo_epi16(second, _mm_setr_epi16(0, 5, 1, 2, 3, 4, 0, 0))),
+                      _mm_set1_epi16(13108)),
+      _mm_setr_epi16(0, 0, 0, 0, 0, 0, 0, 255));
+  const __m128i eightSteps = _mm_set1_epi16(short(a0 > a1 ? -1 : 0));
+  const __m128i v = _mm_or_si128(_mm_and_si128(eightSteps, sevenths), _mm_andnot_si128(eightSteps, fifths));
+  return _mm_packus_epi16(v, v);
+}
+
 inline void alphaPalette(uint32_t a0, uint32_t a1, uint8_t values[8]) {
-  values[0] = uint8_t(a0);
-  values[1] = uint8_t(a1);
-  if (a0 > a1) {
-    for (uint32_t i = 1; i < 7; ++i) values[i + 1] = uint8_t(((7 - i) * a0 + i * a1) / 7);
-  } else {
-    for (uint32_t i = 1; i < 5; ++i) values[i + 1] = uint8_t(((5 - i) * a0 + i * a1) / 5);
-    values[6] = 0;
-    values[7] = 255;
-  }
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(values), alphaPaletteVector(a0, a1));
 }
 
 // Decodes the 16 values of an alpha block into byte `channel` of each pixel.
@@ -69,17 +85,16 @@ inline void writeAlphaChannel(const uint8_t* block, uint8_t* rgba, size_t stride
   for (int t = 0; t < 16; ++t) rgba[(t >> 2) * stride + (t & 3) * 4 + channel] = values[(bits >> (3 * t)) & 7];
 }
 
-}  // namespace
-
-void decodeDxt1Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
+inline void dxt1Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
   uint32_t palette[4];
   colourPalette(block, false, palette);
   writeColours(palette, load32(block + 4), rgba, stride);
 }
 
-void decodeDxt3Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
+inline void dxt3Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
   uint32_t palette[4];
   colourPalette(block + 8, true, palette);
+  for (uint32_t& colour : palette) colour &= 0x00FFFFFFu;
   const uint32_t indices = load32(block + 12);
   for (int row = 0; row < 4; ++row) {
     const uint32_t bits = indices >> (8 * row);
@@ -87,15 +102,16 @@ void decodeDxt3Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
     uint32_t px[4];
     for (int col = 0; col < 4; ++col) {
       const uint32_t a = ((alphas >> (4 * col)) & 15) * 17;
-      px[col] = (palette[(bits >> (2 * col)) & 3] & 0x00FFFFFFu) | (a << 24);
+      px[col] = palette[(bits >> (2 * col)) & 3] | (a << 24);
     }
     std::memcpy(rgba + row * stride, px, 16);
   }
 }
 
-void decodeDxt5Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
+inline void dxt5Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
   uint32_t palette[4];
   colourPalette(block + 8, true, palette);
+  for (uint32_t& colour : palette) colour &= 0x00FFFFFFu;
   uint8_t values[8];
   alphaPalette(block[0], block[1], values);
   const uint64_t alphaBits = load48(block + 2);
@@ -106,13 +122,13 @@ void decodeDxt5Block(const uint8_t* block, uint8_t* rgba, size_t stride) {
     uint32_t px[4];
     for (int col = 0; col < 4; ++col) {
       const uint32_t a = values[(rowAlpha >> (3 * col)) & 7];
-      px[col] = (palette[(bits >> (2 * col)) & 3] & 0x00FFFFFFu) | (a << 24);
+      px[col] = palette[(bits >> (2 * col)) & 3] | (a << 24);
     }
     std::memcpy(rgba + row * stride, px, 16);
   }
 }
 
-void decodeAti1nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
+inline void ati1nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
   uint8_t values[8];
   alphaPalette(block[0], block[1], values);
   const uint64_t bits = load48(block + 2);
@@ -126,7 +142,7 @@ void decodeAti1nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
   }
 }
 
-void decodeAti2nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
+inline void ati2nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 4; ++col) std::memcpy(rgba + row * stride + col * 4, "\0\0\0\xff", 4);
   writeAlphaChannel(block, rgba, stride, 0);
@@ -140,5 +156,87 @@ void decodeAti2nBlock(const uint8_t* block, uint8_t* rgba, size_t stride) {
     }
   }
 }
+
+template <void (*Block)(const uint8_t*, uint8_t*, size_t), size_t BlockBytes>
+void decodeRow(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t stride) {
+  for (size_t i = 0; i < count; ++i) Block(blocks + i * BlockBytes, rgba + i * 16, stride);
+}
+
+// With SSSE3 a row of four texels is one byte shuffle of the palette, its control looked up
+// by the row's index bits.
+struct ShuffleTables {
+  uint8_t colour[256][16];    // a row's 2-bit colour indices -> the palette bytes of its 4 texels
+  uint8_t alphaFirst[64][16];  // 3-bit alpha indices of texels 0 and 1 -> bytes 3 and 7
+  uint8_t alphaSecond[64][16];  // of texels 2 and 3 -> bytes 11 and 15
+};
+
+constexpr ShuffleTables makeShuffleTables() {
+  ShuffleTables t{};
+  for (int bits = 0; bits < 256; ++bits)
+    for (int texel = 0; texel < 4; ++texel)
+      for (int byte = 0; byte < 4; ++byte) t.colour[bits][4 * texel + byte] = uint8_t(4 * ((bits >> (2 * texel)) & 3) + byte);
+  for (int bits = 0; bits < 64; ++bits) {
+    for (int i = 0; i < 16; ++i) t.alphaFirst[bits][i] = t.alphaSecond[bits][i] = 0x80;  // 0x80: a zero byte
+    t.alphaFirst[bits][3] = t.alphaSecond[bits][11] = uint8_t(bits & 7);
+    t.alphaFirst[bits][7] = t.alphaSecond[bits][15] = uint8_t(bits >> 3);
+  }
+  return t;
+}
+alignas(16) constexpr ShuffleTables kShuffle = makeShuffleTables();
+
+inline __m128i tableRow(const uint8_t (&row)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(row)); }
+
+__attribute__((target("ssse3"))) void dxt1RowSsse3(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t stride) {
+  for (size_t i = 0; i < count; ++i, blocks += 8, rgba += 16) {
+    const __m128i palette = colourPaletteVector(blocks, false);
+    const uint32_t indices = load32(blocks + 4);
+    for (int row = 0; row < 4; ++row)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + row * stride),
+                       _mm_shuffle_epi8(palette, tableRow(kShuffle.colour[(indices >> (8 * row)) & 255])));
+  }
+}
+
+__attribute__((target("ssse3"))) void dxt5RowSsse3(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t stride) {
+  const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+  for (size_t i = 0; i < count; ++i, blocks += 16, rgba += 16) {
+    const __m128i alphas = alphaPaletteVector(blocks[0], blocks[1]);
+    const uint64_t alphaBits = load48(blocks + 2);
+    const __m128i palette = _mm_and_si128(colourPaletteVector(blocks + 8, true), colourBytes);
+    const uint32_t indices = load32(blocks + 12);
+    for (int row = 0; row < 4; ++row) {
+      const uint32_t rowAlpha = uint32_t(alphaBits >> (12 * row));
+      const __m128i colour = _mm_shuffle_epi8(palette, tableRow(kShuffle.colour[(indices >> (8 * row)) & 255]));
+      const __m128i alpha = _mm_or_si128(_mm_shuffle_epi8(alphas, tableRow(kShuffle.alphaFirst[rowAlpha & 63])),
+                                         _mm_shuffle_epi8(alphas, tableRow(kShuffle.alphaSecond[(rowAlpha >> 6) & 63])));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + row * stride), _mm_or_si128(colour, alpha));
+    }
+  }
+}
+
+bool simdAllowed = true;
+bool useSsse3() {
+  static const bool supported = __builtin_cpu_supports("ssse3");
+  return supported && simdAllowed;
+}
+
+}  // namespace
+
+void setBlockSimd(bool enabled) { simdAllowed = enabled; }
+
+void decodeDxt1Blocks(const uint8_t* b, size_t n, uint8_t* rgba, size_t stride) {
+  if (useSsse3())
+    dxt1RowSsse3(b, n, rgba, stride);
+  else
+    decodeRow<dxt1Block, 8>(b, n, rgba, stride);
+}
+void decodeDxt3Blocks(const uint8_t* b, size_t n, uint8_t* rgba, size_t stride) { decodeRow<dxt3Block, 16>(b, n, rgba, stride); }
+void decodeDxt5Blocks(const uint8_t* b, size_t n, uint8_t* rgba, size_t stride) {
+  if (useSsse3())
+    dxt5RowSsse3(b, n, rgba, stride);
+  else
+    decodeRow<dxt5Block, 16>(b, n, rgba, stride);
+}
+void decodeAti1nBlocks(const uint8_t* b, size_t n, uint8_t* rgba, size_t stride) { decodeRow<ati1nBlock, 8>(b, n, rgba, stride); }
+void decodeAti2nBlocks(const uint8_t* b, size_t n, uint8_t* rgba, size_t stride) { decodeRow<ati2nBlock, 16>(b, n, rgba, stride); }
 
 }  // namespace vtf

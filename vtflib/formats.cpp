@@ -205,14 +205,14 @@ constexpr FormatInfo kFormats[kFormatCount] = {
     row(10, {3, 0, true, fromBGR888Bluescreen, nullptr, nullptr}),
     row(11, {4, 0, true, fromARGB8888, nullptr, toARGB8888}),
     row(12, {4, 0, true, fromBGRA8888, nullptr, toBGRA8888}),
-    row(13, {0, 8, true, nullptr, decodeDxt1Block, nullptr}),
-    row(14, {0, 16, true, nullptr, decodeDxt3Block, nullptr}),
-    row(15, {0, 16, true, nullptr, decodeDxt5Block, nullptr}),
+    row(13, {0, 8, true, nullptr, decodeDxt1Blocks, nullptr}),
+    row(14, {0, 16, true, nullptr, decodeDxt3Blocks, nullptr}),
+    row(15, {0, 16, true, nullptr, decodeDxt5Blocks, nullptr}),
     row(16, {4, 0, true, fromBGRX8888, nullptr, toBGRX8888}),
     row(17, {2, 0, true, fromBGR565, nullptr, nullptr}),
     row(18, {2, 0, true, fromBGRX5551, nullptr, nullptr}),
     row(19, {2, 0, true, fromBGRA4444, nullptr, nullptr}),
-    row(20, {0, 8, true, nullptr, decodeDxt1Block, nullptr}),
+    row(20, {0, 8, true, nullptr, decodeDxt1Blocks, nullptr}),
     row(21, {2, 0, true, fromBGRA5551, nullptr, nullptr}),
     row(22, {2, 0, true, fromUV88, nullptr, nullptr}),
     row(23, {4, 0, true, fromRGBA8888, nullptr, nullptr}),  // UVWQ: the four bytes as they stand
@@ -229,8 +229,8 @@ constexpr FormatInfo kFormats[kFormatCount] = {
     row(34, {2, 0, false, nullptr, nullptr, nullptr}),
     row(35, {4, 0, false, nullptr, nullptr, nullptr}),
     row(36, {4, 0, false, nullptr, nullptr, nullptr}),
-    row(37, {0, 16, true, nullptr, decodeAti2nBlock, nullptr}),
-    row(38, {0, 8, true, nullptr, decodeAti1nBlock, nullptr}),
+    row(37, {0, 16, true, nullptr, decodeAti2nBlocks, nullptr}),
+    row(38, {0, 8, true, nullptr, decodeAti1nBlocks, nullptr}),
 };
 
 constexpr bool tableInOrder() {

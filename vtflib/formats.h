@@ -16,8 +16,8 @@ namespace vtf {
 
 // Decodes `count` pixels of a per-pixel format to RGBA8888.
 using PixelDecoder = void (*)(const uint8_t* src, uint8_t* rgba, size_t count);
-// Decodes one 4x4 block to RGBA8888 rows `strideBytes` apart.
-using BlockDecoder = void (*)(const uint8_t* block, uint8_t* rgba, size_t strideBytes);
+// Decodes `count` consecutive 4x4 blocks to RGBA8888: four rows `strideBytes` apart.
+using BlockDecoder = void (*)(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
 // Encodes `count` RGBA8888 pixels into a destination format.
 using PixelEncoder = void (*)(const uint8_t* rgba, uint8_t* dst, size_t count);
 

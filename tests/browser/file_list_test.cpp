@@ -14,12 +14,11 @@ class FileListTest : public QObject {
     return {{"*..", -1}, {"*maps", 4}, {">rock.vtf", 7}, {"<rock.vmt", 8}, {"#pak01_dir.vpk", -1}};
   }
   struct Shown {
-    QListWidget list;
+    TFileListBox list;
     FileListLook look;
-    FileListClicks* clicks = nullptr;
+    TFileListBox* clicks = &list;
     Shown() {
       SetUpFileList(&list, [this] { return look; });
-      clicks = new FileListClicks(&list);
       SetListRows(&list, sampleRows());
       list.resize(240, 200);
       list.show();
@@ -44,16 +43,18 @@ class FileListTest : public QObject {
     SetListRows(&list, {{"*..", -1}});
     QCOMPARE(list.count(), 1);
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(ListRowAt(&list, 5).text, QString());
+    QCOMPARE(ListRowAt(&list, 5).Text, QString());
   }
 
   void clicksAreTheUsersOnly() {
     Shown s;
     QVERIFY(QTest::qWaitForWindowExposed(&s.list));
-    QSignalSpy clicked(s.clicks, &FileListClicks::clicked);
-    QSignalSpy doubled(s.clicks, &FileListClicks::doubleClicked);
+    QSignalSpy clicked(s.clicks, &TFileListBox::clicked);
+    QSignalSpy doubled(s.clicks, &TFileListBox::doubleClicked);
 
     SelectListRow(&s.list, 1);
+    s.list.setCurrentRow(3);
+    s.list.setCurrentRow(1);
     QCOMPARE(clicked.count(), 0);
 
     QTest::mouseClick(s.list.viewport(), Qt::LeftButton, {}, s.rowCentre(2));
@@ -74,6 +75,15 @@ class FileListTest : public QObject {
     QCOMPARE(s.list.currentRow(), 1);
     QCOMPARE(doubled.count(), 1);
     QCOMPARE(clicked.count(), 1);
+
+    // A drag opens the row where it ends.
+    clicked.clear();
+    QTest::mousePress(s.list.viewport(), Qt::LeftButton, {}, s.rowCentre(0));
+    QTest::mouseMove(s.list.viewport(), s.rowCentre(1));
+    QTest::mouseMove(s.list.viewport(), s.rowCentre(2));
+    QTest::mouseRelease(s.list.viewport(), Qt::LeftButton, {}, s.rowCentre(2));
+    QCOMPARE(s.list.currentRow(), 2);
+    QCOMPARE(clicked.count(), 2);
 
     // Below the last row nothing happens.
     clicked.clear();

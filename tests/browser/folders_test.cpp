@@ -13,7 +13,7 @@ namespace {
 
 QStringList texts(const BrowserRows& rows) {
   QStringList out;
-  for (const BrowserRow& row : rows) out << row.text;
+  for (const BrowserRow& row : rows) out << row.Text;
   return out;
 }
 
@@ -45,7 +45,7 @@ TEST_F(FolderListing, RowsByNameIgnoringCase) {
   EXPECT_EQ(texts(rows), (QStringList{"*..", "*#x", ">.hidden.vtf", "<A.vmt", "*alpha", ">b.VTF",
                                       ">back\\slash.vtf", "#d.Vpk", "#e.gcf", ">link.vtf", "*linked",
                                       "*x.pak", "*Zeta"}));
-  for (const BrowserRow& row : rows) EXPECT_EQ(row.item, -1);
+  for (const BrowserRow& row : rows) EXPECT_EQ(row.ItemIndex, -1);
 }
 
 TEST_F(FolderListing, MaterialsFollowTheFilter) {
@@ -72,7 +72,7 @@ TEST_F(FolderListing, SingleEntries) {
     const bool made = FolderEntryRow(root, c.name, c.filterVMT, row);
     EXPECT_EQ(made, c.row != nullptr);
     if (made && c.row) {
-      EXPECT_EQ(row.text, QString::fromUtf8(c.row));
+      EXPECT_EQ(row.Text, QString::fromUtf8(c.row));
     }
   }
 }
@@ -99,7 +99,7 @@ TEST(Listing, TheRootListsTheDrivesFirst) {
   BrowserRows rows;
   ASSERT_TRUE(ListRows("/", true, rows));
   ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0].text, "*.");
+  EXPECT_EQ(rows[0].Text, "*.");
   EXPECT_FALSE(texts(rows).contains("*.."));
   EXPECT_TRUE(texts(rows).contains("*tmp"));
 }
@@ -109,7 +109,7 @@ TEST(Listing, TheDriveListComesBackOnRelisting) {
   ASSERT_TRUE(ListRows("", true, first));
   ASSERT_TRUE(ListRows("", true, second));
   ASSERT_FALSE(first.empty());
-  EXPECT_EQ(first[0].text, "*/");
+  EXPECT_EQ(first[0].Text, "*/");
   EXPECT_EQ(first, second);
 }
 
@@ -178,13 +178,13 @@ TEST(Drives, LocalDisksByPath) {
 }
 
 TEST(Rows, Kinds) {
-  const std::pair<BrowserRow, RowKind> cases[] = {
-      {{"*..", -1}, RowKind::Up},        {{"*.", -1}, RowKind::Drives},   {{"*maps", -1}, RowKind::Folder},
-      {{"*/home/", -1}, RowKind::Folder}, {{">a.vtf", -1}, RowKind::Texture}, {{"<a.vmt", -1}, RowKind::Material},
-      {{"#a.vpk", -1}, RowKind::Package}, {{"*..", 3}, RowKind::Folder},  {{"*.", 3}, RowKind::Folder},
-      {{"", -1}, RowKind::None},          {{"?x", -1}, RowKind::None},
+  const std::pair<BrowserRow, RowType> cases[] = {
+      {{"*..", -1}, RowType::Up},        {{"*.", -1}, RowType::Drives},   {{"*maps", -1}, RowType::Folder},
+      {{"*/home/", -1}, RowType::Folder}, {{">a.vtf", -1}, RowType::Texture}, {{"<a.vmt", -1}, RowType::Material},
+      {{"#a.vpk", -1}, RowType::Package}, {{"*..", 3}, RowType::Folder},  {{"*.", 3}, RowType::Folder},
+      {{"", -1}, RowType::None},          {{"?x", -1}, RowType::None},
   };
-  for (const auto& [row, kind] : cases) EXPECT_EQ(KindOfRow(row), kind) << row.text.toStdString();
+  for (const auto& [row, kind] : cases) EXPECT_EQ(KindOfRow(row), kind) << row.Text.toStdString();
   EXPECT_EQ(NameOfRow({"* spaced name ", -1}), " spaced name ");
 }
 

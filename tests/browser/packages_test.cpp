@@ -69,8 +69,8 @@ TEST_F(PackageWalk, UnnamedAndMissingItemsAreHandled) {
   openPackage();
   // A folder item called ".." is a folder row, not the way up.
   ASSERT_EQ(list, rows({{"*..", -1}, {"*..", 2}}));
-  EXPECT_EQ(KindOfRow(list[0]), RowKind::Up);
-  EXPECT_EQ(KindOfRow(list[1]), RowKind::Folder);
+  EXPECT_EQ(KindOfRow(list[0]), RowType::Up);
+  EXPECT_EQ(KindOfRow(list[1]), RowType::Folder);
 }
 
 TEST_F(PackageWalk, LongNamesAreCutTo255Characters) {
@@ -111,7 +111,7 @@ TEST_F(PackageWalk, GoingUpReselectsTheFolderLeftAtEveryLevel) {
   ASSERT_TRUE(ZIP_ListFolder(ZIP_PARENT, list, true));
   EXPECT_EQ(Package.Folder, fake.root.handle());
   EXPECT_EQ(Package.ReturnIndex, 401);
-  EXPECT_EQ(list[401].text, "*outer");
+  EXPECT_EQ(list[401].Text, "*outer");
 }
 
 TEST_F(PackageWalk, AFailedListingKeepsRowsAndFolder) {
@@ -207,12 +207,9 @@ TEST_F(PackageWalk, ReadingItems) {
     item.failOpen = c.failOpen;
     item.shortBy = c.shortBy;
     fake.calls = {};
-    QByteArray buffer("left over");
+    std::vector<uint8_t> buffer{'o', 'l', 'd'};
     EXPECT_EQ(ZIP_ReadFile(item.handle(), buffer), c.size);
-    EXPECT_EQ(buffer.size(), static_cast<qsizetype>(c.size));
-    if (c.size) {
-      EXPECT_EQ(buffer.toStdString(), c.data);
-    }
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.size ? c.data : "");
     EXPECT_EQ(fake.calls.reads, c.reads);
     EXPECT_EQ(fake.calls.streamReleases, c.releases);
     EXPECT_EQ(fake.calls.streamCloses, c.closes);
@@ -224,10 +221,10 @@ TEST_F(PackageWalk, ItemsAreReadByTheirRecordedIndex) {
   fake.root.file("b.vtf", "texture");
   openPackage();
   ASSERT_EQ(list.size(), 2u);
-  HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].item));
-  QByteArray buffer;
+  HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].ItemIndex));
+  std::vector<uint8_t> buffer;
   ASSERT_EQ(ZIP_ReadFile(item, buffer), 7u);
-  EXPECT_EQ(buffer, "texture");
+  EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "texture");
 }
 
 TEST(ItemNames, SafeFileNames) {

@@ -14,5 +14,5 @@ inline void PrintTo(const QStringList& list, std::ostream* os) {
   *os << " }";
 }
 inline void PrintTo(const BrowserRow& row, std::ostream* os) {
-  *os << '"' << row.text.toStdString() << "\"@" << row.item;
+  *os << '"' << row.Text.toStdString() << "\"@" << row.ItemIndex;
 }

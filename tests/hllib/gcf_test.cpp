@@ -7,14 +7,9 @@
 using hltest::Listed;
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 
 namespace {
-
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 3 + i / 251);
-  return b;
-}
 
 const std::vector<pkgw::CacheFile> kFiles = {
     {"materials/brick/red.vtf", pattern(2000, 1)},  // four blocks in two entries
@@ -30,16 +25,9 @@ const std::vector<Listed> kListing = {
     {"materials/wall.vmt", 21}, {"sound/", 0},       {"sound/a.wav", 1024},             {"Top.TXT", 513},
     {"zero.txt", 0}};
 
-class CacheTest : public ::testing::Test {
+class CacheTest : public hltest::PackageTest {
  protected:
-  void TearDown() override {
-    if (id_) hlDeletePackage(id_);
-  }
-  hlUInt open(hlInt type, const Bytes& bytes, const std::string& name) {
-    if (id_) hlDeletePackage(id_);
-    id_ = hltest::openPackage(type, dir_.save(name, bytes));
-    return id_;
-  }
+  hlUInt open(hlInt type, const Bytes& bytes, const std::string& name) { return openBytes(type, bytes, name); }
   void expectContents(const std::vector<pkgw::CacheFile>& files) {
     for (const auto& f : files) {
       if (f.path.back() == '/') continue;
@@ -49,8 +37,6 @@ class CacheTest : public ::testing::Test {
       EXPECT_EQ(got, f.data);
     }
   }
-  hltest::ScratchDir dir_;
-  hlUInt id_ = 0;
 };
 
 TEST_F(CacheTest, GcfEveryVersionReadsFragmentedFiles) {
@@ -162,10 +148,7 @@ TEST_F(CacheTest, GcfEveryTruncationFailsCleanly) {
   for (size_t n = 0; n < gcf.size(); n += 5) {
     SCOPED_TRACE(n);
     if (!open(HL_PACKAGE_GCF, Bytes(gcf.begin(), gcf.begin() + static_cast<ptrdiff_t>(n)), "cut.gcf")) continue;
-    for (const Listed& l : hltest::walk()) {
-      Bytes got;
-      if (l.path.back() != '/') hltest::readItem(hltest::find(l.path), got);
-    }
+    hltest::readEveryFile();
   }
 }
 

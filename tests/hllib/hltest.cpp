@@ -101,6 +101,13 @@ bool readItem(HLItem* file, pkgw::Bytes& out) {
   return ok;
 }
 
+void readEveryFile() {
+  for (const Listed& l : walk()) {
+    pkgw::Bytes got;
+    if (l.path.back() != '/') readItem(find(l.path), got);
+  }
+}
+
 std::ostream& operator<<(std::ostream& os, const Listed& l) { return os << l.path << " (" << l.size << ")"; }
 
 }  // namespace hltest

@@ -50,4 +50,28 @@ bool readItem(HLItem* file, pkgw::Bytes& out);
 
 std::ostream& operator<<(std::ostream& os, const Listed& l);
 
+// Reads every file of the bound package, results unchecked: for packages that only must not
+// do harm.
+void readEveryFile();
+
+// One package open at a time, deleted with the test.
+class PackageTest : public ::testing::Test {
+ protected:
+  void TearDown() override { close(); }
+  void close() {
+    if (id_) hlDeletePackage(id_);
+    id_ = 0;
+  }
+  hlUInt open(hlInt type, const std::string& path) {
+    close();
+    id_ = openPackage(type, path);
+    return id_;
+  }
+  hlUInt openBytes(hlInt type, const pkgw::Bytes& bytes, const std::string& name) {
+    return open(type, dir_.save(name, bytes));
+  }
+  ScratchDir dir_;
+  hlUInt id_ = 0;
+};
+
 }  // namespace hltest

@@ -17,7 +17,7 @@ TEST(Library, CreateAcceptsTheFivePackageTypesOnly) {
   struct Row {
     hlInt type;
     hlBool ok;
-  } rows[] = {{HL_PACKAGE_VPK, 1}, {HL_PACKAGE_PAK, 1}, {HL_PACKAGE_GCF, 1}, {HL_PACKAGE_NCF, 1}, {0, 0}, {1, 0}, {4, 0}, {5, 0}, {7, 0}, {10, 0}, {-1, 0}};
+  } rows[] = {{HL_PACKAGE_VPK, 1}, {HL_PACKAGE_PAK, 1}, {HL_PACKAGE_GCF, 1}, {HL_PACKAGE_NCF, 1}, {HL_PACKAGE_XZP, 1}, {0, 0}, {1, 0}, {4, 0}, {5, 0}, {7, 0}, {10, 0}, {-1, 0}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.type);
     hlUInt id = 0;
@@ -200,6 +200,9 @@ TEST(Library, TypeFromNameWeighsSignatureOverExtension) {
   hltest::ScratchDir dir;
   Bytes vpk = smallVpk().dir;
   Bytes pak = pkgw::writePak({{"a.txt", bytesOf("x")}});
+  Bytes gcf = pkgw::writeGcf({{"a.txt", bytesOf("x")}});
+  Bytes ncf = pkgw::writeNcf({{"a.txt", bytesOf("x")}});
+  Bytes xzp = pkgw::writeXzp({{"a.txt", bytesOf("x")}});
   struct Row {
     const char* name;
     const Bytes* content;  // NULL: no such file
@@ -207,6 +210,8 @@ TEST(Library, TypeFromNameWeighsSignatureOverExtension) {
   } rows[] = {
       {"real_dir.vpk", &vpk, HL_PACKAGE_VPK},   {"renamed.pak", &vpk, HL_PACKAGE_VPK},
       {"quake.pak", &pak, HL_PACKAGE_PAK},      {"quake.bin", &pak, HL_PACKAGE_PAK},
+      {"cache.bin", &gcf, HL_PACKAGE_GCF},      {"cache.gcf", &ncf, HL_PACKAGE_NCF},
+      {"xbox.pak", &xzp, HL_PACKAGE_XZP},       {"archive_000.vpk", &pak, HL_PACKAGE_PAK},
       {"absent.GCF", nullptr, HL_PACKAGE_GCF},  {"absent.xzp", nullptr, HL_PACKAGE_XZP},
       {"absent.ncf", nullptr, HL_PACKAGE_NCF},  {"absent.zip", nullptr, HL_PACKAGE_NONE},
   };

@@ -4,22 +4,14 @@
 using hltest::Listed;
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 using hltest::fixture;
 
 namespace {
 
-class PakTest : public ::testing::Test {
+class PakTest : public hltest::PackageTest {
  protected:
-  void TearDown() override {
-    if (id_) hlDeletePackage(id_);
-  }
-  hlUInt open(const Bytes& pak) {
-    if (id_) hlDeletePackage(id_);
-    id_ = hltest::openPackage(HL_PACKAGE_PAK, dir_.save("test.pak", pak));
-    return id_;
-  }
-  hltest::ScratchDir dir_;
-  hlUInt id_ = 0;
+  hlUInt open(const Bytes& pak) { return openBytes(HL_PACKAGE_PAK, pak, "test.pak"); }
 };
 
 TEST_F(PakTest, NamesBecomeFoldersAndFilesReadBack) {
@@ -96,10 +88,7 @@ TEST_F(PakTest, EveryTruncationFailsCleanly) {
   for (size_t n = 0; n < pak.size(); ++n) {
     SCOPED_TRACE(n);
     if (!open(Bytes(pak.begin(), pak.begin() + static_cast<ptrdiff_t>(n)))) continue;
-    for (const Listed& l : hltest::walk()) {
-      Bytes got;
-      if (l.path.back() != '/') hltest::readItem(hltest::find(l.path), got);
-    }
+    hltest::readEveryFile();
   }
 }
 

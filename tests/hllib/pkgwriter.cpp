@@ -9,6 +9,12 @@ namespace pkgw {
 
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+Bytes pattern(size_t n, uint8_t seed) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7 + i / 251);
+  return b;
+}
+
 uint32_t crc32(const Bytes& data) {
   static uint32_t table[256];
   static bool ready = false;

@@ -12,6 +12,8 @@ namespace pkgw {
 using Bytes = std::vector<uint8_t>;
 
 Bytes bytesOf(const std::string& text);
+// n bytes that do not repeat with any short period, so that misplaced blocks show.
+Bytes pattern(size_t n, uint8_t seed);
 uint32_t crc32(const Bytes& data);
 void put32(Bytes& b, size_t at, uint32_t v);
 void put16(Bytes& b, size_t at, uint16_t v);
@@ -80,6 +82,7 @@ struct XzpFile {
   std::string name;  // "folder\\name.ext" as stored
   Bytes data;
   uint32_t preloadBytes = 0;  // leading bytes also copied into the preload section
+  bool split = false;         // stored as two chunks of the same name
 };
 Bytes writeXzp(const std::vector<XzpFile>& files, uint32_t version = 6);
 

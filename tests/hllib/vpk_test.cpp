@@ -6,27 +6,13 @@
 using hltest::Listed;
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 
 namespace {
 
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
-  return b;
-}
-
-class VpkTest : public ::testing::Test {
+class VpkTest : public hltest::PackageTest {
  protected:
-  void TearDown() override {
-    if (id_) hlDeletePackage(id_);
-  }
-  hlUInt open(const std::string& path) {
-    if (id_) hlDeletePackage(id_);
-    id_ = hltest::openPackage(HL_PACKAGE_VPK, path);
-    return id_;
-  }
-  hltest::ScratchDir dir_;
-  hlUInt id_ = 0;
+  hlUInt open(const std::string& path) { return PackageTest::open(HL_PACKAGE_VPK, path); }
 };
 
 // Every place a file's bytes can live, in both versions.
@@ -165,10 +151,7 @@ TEST_F(VpkTest, EveryTruncationFailsCleanly) {
     SCOPED_TRACE(n);
     Bytes prefix(pkg.dir.begin(), pkg.dir.begin() + static_cast<ptrdiff_t>(n));
     if (!open(dir_.save("cut_dir.vpk", prefix))) continue;
-    for (const Listed& l : hltest::walk()) {
-      Bytes got;
-      if (l.path.back() != '/') hltest::readItem(hltest::find(l.path), got);
-    }
+    hltest::readEveryFile();
   }
 }
 

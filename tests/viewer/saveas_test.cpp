@@ -136,27 +136,6 @@ class SaveAsTest : public QObject {
     }
   }
 
-  void privateTempDirIsTheUsersOwn() {
-    QTemporaryDir tmp;
-    const QByteArray saved = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tmp.path().toUtf8());
-    const std::string expected = tmp.path().toStdString() + "/morvane-" + std::to_string(getuid());
-    QCOMPARE(privateTempDir(), expected);
-    struct stat st {};
-    QCOMPARE(lstat(expected.c_str(), &st), 0);
-    QCOMPARE(int(st.st_mode & 0777), 0700);
-    QCOMPARE(privateTempDir(), expected);  // already there: used again
-    // Someone else's planting is refused: a symbolic link, or an open folder.
-    rmdir(expected.c_str());
-    QCOMPARE(symlink(tmp.path().toUtf8().constData(), expected.c_str()), 0);
-    QCOMPARE(privateTempDir(), std::string());
-    unlink(expected.c_str());
-    mkdir(expected.c_str(), 0777);
-    chmod(expected.c_str(), 0777);
-    QCOMPARE(privateTempDir(), std::string());
-    qputenv("TMPDIR", saved);
-  }
-
   void clipboardHoldsTheShownLevelWithoutAlpha() {
     viewer_test::FakeImage img;
     img.width = img.height = 64;

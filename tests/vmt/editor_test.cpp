@@ -149,6 +149,8 @@ class EditorTest : public QObject {
     editor->SetTextFromCode(QString(QStringLiteral("a\n")).repeated(1000));
     QVERIFY(editor->GutterWidth() > two);
     QCOMPARE(editor->viewport()->x() - editor->contentsRect().x(), editor->GutterWidth());
+    editor->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 20));
+    QCOMPARE(editor->tabStopDistance(), 4.0 * editor->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
   }
 
   void activeLineFollowsTheCaret() {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "dxt.h"
 #include "formats.h"
 #include "vtf_writer.h"
 #include "vtflib.h"
@@ -143,6 +144,9 @@ const BlockFormat kBlockFormats[] = {
     {13, squish::kDxt1, 8}, {20, squish::kDxt1, 8}, {14, squish::kDxt3, 16}, {15, squish::kDxt5, 16}};
 
 TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
+  for (bool simd : {true, false}) {
+  SCOPED_TRACE(simd ? "shuffle decoders" : "plain decoders");
+  vtf::setBlockSimd(simd);
   for (const BlockFormat& f : kBlockFormats) {
     for (uint32_t h = 1; h <= 9; ++h) {
       for (uint32_t w = 1; w <= 9; ++w) {
@@ -160,6 +164,8 @@ TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
       }
     }
   }
+  }
+  vtf::setBlockSimd(true);
 }
 
 TEST(Convert, Dxt1ThreeColourModeGivesTransparentBlackAtIndexThree) {

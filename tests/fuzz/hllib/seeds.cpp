@@ -7,14 +7,9 @@
 
 using pkgw::Bytes;
 using pkgw::bytesOf;
+using pkgw::pattern;
 
 namespace {
-
-Bytes pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(seed * 31 + i);
-  return b;
-}
 
 void save(const std::string& dir, const std::string& name, const Bytes& bytes) {
   pkgw::saveFile(dir + "/seed-" + name, bytes);
@@ -54,6 +49,14 @@ void gcfSeeds(const std::string& dir) {
 
 void ncfSeeds(const std::string& dir) { save(dir, "a.ncf", pkgw::writeNcf(cacheFiles())); }
 
+void xzpSeeds(const std::string& dir) {
+  std::vector<pkgw::XzpFile> files = {{"materials\\a.vtf", pattern(200, 1), 32},
+                                      {"sound/b.wav", pattern(77, 2), 0, true},
+                                      {"..\\c.txt", bytesOf("c")}};
+  save(dir, "v6.xzp", pkgw::writeXzp(files, 6));
+  save(dir, "v3.xzp", pkgw::writeXzp(files, 3));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
   struct {
     const char* format;
     void (*write)(const std::string&);
-  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}, {"gcf", gcfSeeds}, {"ncf", ncfSeeds}};
+  } writers[] = {{"vpk", vpkSeeds}, {"pak", pakSeeds}, {"gcf", gcfSeeds}, {"ncf", ncfSeeds}, {"xzp", xzpSeeds}};
   bool any = false;
   for (const auto& w : writers)
     if (dir.find(std::string("hllib_") + w.format) != std::string::npos) {

@@ -1,0 +1,77 @@
+// Listing a large texture folder, against the plain Qt listing with a file-info test for each
+// entry. Prints the ratio of the two.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "browser.h"
+
+namespace {
+
+struct BigFolder {
+  QTemporaryDir dir;
+  QString path;
+  BigFolder() {
+    path = dir.path() + "/";
+    for (int i = 0; i < 20000; ++i) {
+      const char* ext = i % 3 == 0 ? ".vtf" : i % 3 == 1 ? ".vmt" : ".txt";
+      QFile(path + QStringLiteral("texture_%1").arg(i) + ext).open(QIODevice::WriteOnly);
+    }
+    for (int i = 0; i < 200; ++i) QDir(path).mkdir(QStringLiteral("folder_%1").arg(i));
+  }
+};
+
+BigFolder& folder() {
+  static BigFolder f;
+  return f;
+}
+
+void Reference_QDirWithFileInfo(benchmark::State& state) {
+  const QString path = folder().path;
+  for (auto _ : state) {
+    QStringList rows;
+    for (const QString& name : QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                                     QDir::Name | QDir::IgnoreCase)) {
+      const QFileInfo info(path + name);
+      if (info.isDir())
+        rows << QLatin1Char('*') + name;
+      else if (info.isFile() && LowerExtension(name) == QLatin1String(".vtf"))
+        rows << QLatin1Char('>') + name;
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(Reference_QDirWithFileInfo)->Unit(benchmark::kMillisecond);
+
+void ListFolderRows20000(benchmark::State& state) {
+  const QString path = folder().path;
+  for (auto _ : state) {
+    BrowserRows rows;
+    ListFolderRows(path, true, rows);
+    benchmark::DoNotOptimize(rows);
+  }
+}
+BENCHMARK(ListFolderRows20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  struct Ratio : benchmark::ConsoleReporter {
+    double reference = 0, ours = 0;
+    void ReportRuns(const std::vector<Run>& runs) override {
+      ConsoleReporter::ReportRuns(runs);
+      for (const Run& run : runs) {
+        if (run.benchmark_name().rfind("Reference", 0) == 0) reference = run.GetAdjustedRealTime();
+        if (run.benchmark_name().rfind("ListFolderRows", 0) == 0) ours = run.GetAdjustedRealTime();
+      }
+    }
+  } reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (reporter.reference > 0 && reporter.ours > 0)
+    std::printf("folder listing: %.2fx the time of the plain Qt listing\n", reporter.ours / reporter.reference);
+  benchmark::Shutdown();
+}

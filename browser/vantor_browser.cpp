@@ -1,0 +1,141 @@
+// The main window's browser: its list, folder changes, packages and opening rows.
+#include <QApplication>
+#include <QFileInfo>
+#include <QOpenGLWidget>
+#include <QPlainTextEdit>
+
+#include "browser_navigation.h"
+#include "browser_state.h"
+#include "colour.h"
+#include "cp1252.h"
+#include "file_list.h"
+#include "skin.h"
+#include "messages.h"
+#include "vantor.h"
+#include "vmt_state.h"
+#include "vtf_state.h"
+
+namespace {
+
+QColor qColorOf(TColor colour) {
+  const TColor rgb = ColorToRGB(colour);
+  return QColor(RedOf(rgb), GreenOf(rgb), BlueOf(rgb));
+}
+
+// The browser's view of the main window.
+class MainWindowHost final : public BrowserHost {
+ public:
+  explicit MainWindowHost(TWin_Vantor& window) : w_(window) {}
+
+  BrowserRow RowAt(int row) const override { return ListRowAt(w_.VexaFileList, row); }
+  int SelectedRow() const override { return w_.VexaFileList->currentRow(); }
+  void SetRows(const BrowserRows& rows) override { SetListRows(w_.VexaFileList, rows); }
+  void SelectRow(int row) override { SelectListRow(w_.VexaFileList, row); }
+  bool ListShown() const override { return !w_.VexaFileList->isHidden(); }
+  void BeginListUpdate() override { w_.VexaFileList->setUpdatesEnabled(false); }
+  void EndListUpdate() override { w_.VexaFileList->setUpdatesEnabled(true); }
+  void ClearKeyboardFocus() override {
+    if (QWidget* focus = QApplication::focusWidget()) focus->clearFocus();
+  }
+  void RepaintAndFocusList() override {
+    w_.VexaFileList->viewport()->update();
+    w_.VexaFileList->setFocus();
+  }
+
+  QString& CurrentPath() override { return ::CurrentPath; }
+  BrowserRows& PackageList() override { return ::PackageList; }
+  bool FilterVMT() const override { return Options.FilterVMT; }
+  void SetBusyLoading(bool busy) override {
+    BusyLoading = busy;
+    w_.VexaFileList->viewport()->update();
+  }
+  void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+
+  void FileProc(const QString& path) override { w_.VV_FileProc(path); }
+  bool CloseMaterial() override { return w_.VMT_Close(); }
+  void CloseTexture() override { w_.VTF_Close(); }
+  std::vector<uint8_t>& FileBuffer() override {
+    ::FileBuffer.Position = 0;
+    return ::FileBuffer.Bytes;
+  }
+
+  // Stands in for the material editor's loading from memory until the editor has its own.
+  void OpenMaterialFromBuffer() override {
+    const std::vector<uint8_t>& bytes = ::FileBuffer.Bytes;
+    w_.VexaEditor->setPlainText(
+        cp1252::toUnicode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))));
+    VMTState.FileName.clear();
+    VMTState.Modified = false;
+    w_.InterfaceProc(1);
+  }
+
+  void OpenTextureFromBuffer(const QString& name) override {
+    VTFState.FileName = name;
+    w_.VTF_Open(QString());
+    w_.VTF_Get();
+    if (VTFState.Loaded) {
+      w_.setWindowTitle(QString::fromLatin1(SCaptionPrefix) + VTFState.FileName);
+      if (w_.VexaDisplay->isHidden()) w_.InterfaceProc(2);
+    } else {
+      w_.setWindowTitle(QString::fromLatin1(SMainCaption));
+      w_.InterfaceProc(0);
+    }
+    w_.FormResize();
+    w_.VTF_ResetView();
+    w_.VTF_PlayFrames();
+    w_.VTF_Paint();
+  }
+
+ private:
+  TWin_Vantor& w_;
+};
+
+// The navigator keeps no state of its own: one for each call.
+template <class F>
+void withNavigator(TWin_Vantor& window, F&& f) {
+  MainWindowHost host(window);
+  BrowserNavigator nav(host);
+  f(nav);
+}
+
+}  // namespace
+
+QListWidget* TWin_Vantor::MakeFileList() {
+  auto* list = new TFileListBox(this);
+  SetUpFileList(list, [this] {
+    FileListLook look;
+    look.icons = Options.Icons;
+    look.busy = BusyLoading;
+    look.selection = qColorOf(SkinSelectionColor);
+    look.selectionText = qColorOf(SkinSelectionTextColor);
+    look.rowHeight = FileListItemHeight;
+    return look;
+  });
+  connect(list, &TFileListBox::clicked, this, &TWin_Vantor::VexaFileListClick);
+  connect(list, &TFileListBox::doubleClicked, this, &TWin_Vantor::VexaFileListDblClick);
+  return list;
+}
+
+void TWin_Vantor::VV_SetDir(const QString& dir) {
+  withNavigator(*this, [&](BrowserNavigator& nav) { nav.SetDir(dir); });
+}
+void TWin_Vantor::VV_UpdateFileList() {
+  withNavigator(*this, [](BrowserNavigator& nav) { nav.UpdateFileList(); });
+}
+
+void TWin_Vantor::VV_AddFileItem(const QString& name) {
+  try {
+    BrowserRow row;
+    if (FolderEntryRow(::CurrentPath, name, Options.FilterVMT, row)) VexaFileList->addItem(row.Text);
+  } catch (...) {
+  }
+}
+
+bool TWin_Vantor::VV_ValidateDir(const QString& dir) { return ValidateDir(dir); }
+void TWin_Vantor::ZIP_Close() { ZIP_ClosePackage(); }
+void TWin_Vantor::VexaFileListClick() {
+  withNavigator(*this, [](BrowserNavigator& nav) { nav.Click(); });
+}
+void TWin_Vantor::VexaFileListDblClick() {
+  withNavigator(*this, [](BrowserNavigator& nav) { nav.DoubleClick(); });
+}

@@ -1,0 +1,247 @@
+// The viewer inside the real main window: opening real files, the display's pixels against
+// the decoded texture, zoom and pan by the mouse, the 3D switch, the animation, the clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QDirIterator>
+#include <QFile>
+#include <QMouseEvent>
+#include <QOpenGLWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+#include <memory>
+
+#include "message_box.h"
+#include "pending_windows.h"
+#include "program.h"
+#include "system.h"
+#include "texlib.h"
+#include "vantor.h"
+#include "vtf_state.h"
+#include "vtf_writer.h"
+
+namespace {
+
+QRgb texel(const std::vector<uint8_t>& px, int w, int x, int y, bool rgba) {
+  const uint8_t* p = px.data() + (size_t(y) * w + x) * (rgba ? 4 : 3);
+  return qRgb(p[0], p[1], p[2]);
+}
+
+// The decoded current level, as the display was given it.
+std::vector<uint8_t> decodedLevel(bool& rgba) {
+  rgba = VTFState.DestFormat == 0;
+  std::vector<uint8_t> px(size_t(VTFState.Width) * VTFState.Height * (rgba ? 4 : 3));
+  VTFLibProcs.vlBindImage(VTFState.Image);
+  const auto* data = VTFLibProcs.vlImageGetData(VTFState.Frame, VTFState.Face, VTFState.Slice, VTFState.Mip);
+  if (!data || !VTFLibProcs.vlImageConvert(data, px.data(), VTFState.Width, VTFState.Height, VTFState.Format,
+                                           VTFState.DestFormat))
+    px.clear();
+  return px;
+}
+
+QString describe(QRgb c) { return QString("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+
+}  // namespace
+
+class ViewerWindowTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> data_;
+  std::unique_ptr<TWin_Vantor> win_;
+  int boxes_ = 0;
+
+  QString writeVtf(const vtftest::VtfSpec& spec, const QString& name) {
+    const QString path = data_->filePath(name);
+    const auto file = vtftest::writeVtf(spec).file;
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    return path;
+  }
+
+  QImage grab() {
+    auto* display = win_->VexaDisplay;
+    return display->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+
+  QPoint displayCentre() const { return {win_->VexaDisplay->width() / 2, win_->VexaDisplay->height() / 2}; }
+
+ private slots:
+  void init() {
+    if (QGuiApplication::platformName() != "xcb") QSKIP("the display needs xcb");
+    data_ = std::make_unique<QTemporaryDir>();
+    for (const char* lib : {"libvtflib.so", "libhllib.so"})
+      QVERIFY(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + lib, data_->filePath(lib)));
+    platform::SetDataFolderOverride(data_->path());
+    boxes_ = 0;
+    platform::SetMessageBoxHook([this](const platform::MessageBoxRequest&) {
+      ++boxes_;
+      return QMessageBox::Ok;
+    });
+    Options = TOptions{};
+    Options.Smooth = false;
+    View3D = TView3D{};
+    VTFState = TVTFState{};
+    win_ = std::make_unique<TWin_Vantor>();
+    QVERIFY(win_->FormCreate({}));
+    CreateSideWindows();
+    win_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win_.get()));
+  }
+
+  void cleanup() {
+    if (win_) win_->close();
+    DestroySideWindows();
+    win_.reset();
+    VTFLib_Free();
+    HLLib_Free();
+    platform::SetMessageBoxHook({});
+    platform::SetDataFolderOverride({});
+    data_.reset();
+  }
+
+  // Every real file opens with its name in the caption, and the display's centre at 100 %
+  // shows the decoded texel there.
+  void realFilesShowTheirPixels() {
+    const QString root = QStringLiteral(MORVANE_FIXTURES_DIR "/vtf");
+    if (!QFileInfo(root).isDir()) QSKIP("no shared fixtures beside the project");
+    int opened = 0;
+    QDirIterator it(root, {"*.vtf"}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      if (path.contains("/strata/")) continue;  // a version this program does not read
+      win_->VV_FileProc(path);
+      if (!VTFState.Loaded) continue;
+      ++opened;
+      QCOMPARE(win_->windowTitle(), "Morvane - " + QFileInfo(path).fileName());
+      QVERIFY(!win_->VexaDisplay->isHidden());
+      QCOMPARE(VTFState.Zoom, 100);
+      bool rgba = false;
+      const auto px = decodedLevel(rgba);
+      QVERIFY2(!px.empty(), qPrintable(path));
+      const QImage shot = grab();
+      const int W = shot.width(), H = shot.height();
+      const int tx = W / 2 - VTFState.PanX, ty = H / 2 - (H - VTFState.PanY - VTFState.DispH);
+      if (tx < 0 || ty < 0 || tx >= VTFState.Width || ty >= VTFState.Height) continue;
+      const uint8_t* t = px.data() + (size_t(ty) * VTFState.Width + tx) * (rgba ? 4 : 3);
+      if (rgba && t[3] != 255) continue;  // blended over the checker
+      const QRgb want = texel(px, VTFState.Width, tx, ty, rgba), got = shot.pixel(W / 2, H / 2);
+      QVERIFY2(want == got, qPrintable(path + ": display " + describe(got) + ", texture " + describe(want)));
+    }
+    QVERIFY(opened >= 20);
+  }
+
+  void tooWideOpensNothingAndSaysNothing() {
+    vtftest::VtfSpec spec;
+    spec.width = 4097;
+    spec.height = 4;
+    spec.format = 13;
+    win_->VV_FileProc(writeVtf(spec, "wide.vtf"));
+    QVERIFY(!VTFState.Loaded);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
+    QVERIFY(win_->VexaDisplay->isHidden());
+    QCOMPARE(boxes_, 0);
+  }
+
+  // The wheel zooms about the cursor; a left drag pans and a lost release still ends it.
+  void zoomAndPanWithTheMouse() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 64;
+    win_->VV_FileProc(writeVtf(spec, "plain.vtf"));
+    QVERIFY(VTFState.Loaded);
+    win_->VTF_Zoom(true);
+    QCOMPARE(VTFState.Zoom, 200);
+    QCOMPARE(VTFState.DispW, 128);
+    win_->VTF_Zoom(false);
+    QCOMPARE(VTFState.Zoom, 100);
+
+    auto* display = win_->VexaDisplay;
+    const QPoint c = displayCentre();
+    const int panX = VTFState.PanX, panY = VTFState.PanY;
+    QTest::mousePress(display, Qt::LeftButton, {}, c);
+    QVERIFY(VTFState.Dragging);
+    QTest::mouseMove(display, c + QPoint(10, 5));
+    QVERIFY(VTFState.Dragging);
+    QCOMPARE(VTFState.PanX, panX + 10);
+    QCOMPARE(VTFState.PanY, panY - 5);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, c + QPoint(10, 5));
+    QVERIFY(!VTFState.Dragging);
+    VTFState.Dragging = true;  // a release that never came
+    QTest::mouseMove(display, c);
+    QVERIFY(!VTFState.Dragging);
+    // A press beside the image starts nothing.
+    QTest::mousePress(display, Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(!VTFState.Dragging);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, QPoint(2, 2));
+  }
+
+  void threeDShowsTheShapeAndReturns() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 16;
+    spec.format = 2;
+    spec.imageData = vtftest::Bytes(vtftest::imageDataSize(spec), 0);
+    for (size_t i = 0; i < spec.imageData->size(); i += 3) (*spec.imageData)[i + 1] = 220;
+    win_->VV_FileProc(writeVtf(spec, "green.vtf"));
+    QVERIFY(VTFState.Loaded);
+    win_->VTF_Zoom(true);
+    const int zoom = VTFState.Zoom, panX = VTFState.PanX;
+    View3D.Lighting = false;
+    VTF_Switch3D();
+    QVERIFY(View3D.Mode3D);
+    QCOMPARE(View3D.Distance, -6.0f);
+    const QImage shot = grab();
+    const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
+    QVERIFY2(qGreen(centre) > 200 && qRed(centre) < 20, qPrintable(describe(centre)));
+    win_->VTF_Zoom(true);
+    QCOMPARE(View3D.Distance, -5.0f);
+    VTF_Switch3D();
+    QVERIFY(!View3D.Mode3D);
+    QCOMPARE(VTFState.Zoom, zoom);
+    QCOMPARE(VTFState.PanX, panX);
+  }
+
+  void animationPlaysFromTheOpenAndStopsAtClose() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 8;
+    spec.frames = 3;
+    Options.FrameRate = 40;
+    win_->VV_FileProc(writeVtf(spec, "anim.vtf"));
+    QVERIFY(win_->Timer_Frame->isActive());
+    QCOMPARE(win_->Timer_Frame->interval(), 40);
+    win_->Timer_FrameTimer();
+    QCOMPARE(VTFState.Frame, 1);
+    win_->VTF_PrevFrame();
+    win_->VTF_PrevFrame();
+    QCOMPARE(VTFState.Frame, 2);
+    win_->VTF_Close();
+    QVERIFY(!win_->Timer_Frame->isActive());
+    win_->Timer_FrameTimer();  // not loaded: nothing decodes
+    QCOMPARE(VTFState.Frame, 2);
+  }
+
+  void clipboardGetsTheShownLevel() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 32;
+    spec.mipmaps = 6;
+    spec.flags = 0x2000;
+    win_->VV_FileProc(writeVtf(spec, "mips.vtf"));
+    QVERIFY(VTFState.Loaded);
+    VTFState.Mip = 3;
+    win_->VTF_Get();
+    win_->VTF_CopyToClipboard();
+    const QImage image = QGuiApplication::clipboard()->image();
+    QCOMPARE(image.size(), QSize(4, 4));
+    QVERIFY(!image.hasAlphaChannel());
+    bool rgba = false;
+    const auto px = decodedLevel(rgba);
+    QCOMPARE(image.pixel(1, 2) & 0xFFFFFF, texel(px, 4, 1, 2, rgba) & 0xFFFFFF);
+  }
+};
+
+int main(int argc, char** argv) {
+  qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+  QApplication app(argc, argv);
+  ViewerWindowTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "window_test.moc"

@@ -1,0 +1,223 @@
+// The main window's material operations: the document, validation and the editing commands.
+#include <QColorDialog>
+#include <QDir>
+#include <QFileInfo>
+
+#include "cp1252.h"
+#include "ini_file.h"
+#include "message_box.h"
+#include "options.h"
+#include "skin.h"
+#include "messages.h"
+#include "system.h"
+#include "utils.h"
+#include "vantor.h"
+#include "vmt.h"
+#include "vmt_codec.h"
+#include "vmt_document.h"
+#include "vmt_html.h"
+
+namespace {
+
+// How the open material's lines were broken; a new material's are CR LF without a final one.
+LineBreaks MaterialBreaks;
+
+constexpr char kMaterialFilter[] = "Valve Material Type (*.vmt)|*.vmt|All files (*.*)|*.*";
+constexpr char kHtmlFilter[] = "HTML Documents (*.htm;*.html)|*.htm;*.html";
+constexpr char kTextureFilter[] = "Valve Texture Format (*.vtf)|*.vtf|All files (*.*)|*.*";
+constexpr char kEditorIni[] = "VMT_Editor.ini";
+
+TVexaEditor* Editor(const TWin_Vantor* window) { return static_cast<TVexaEditor*>(window->VexaEditor); }
+
+QString BareName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The dialogs start in the material's folder when it has one.
+QString ProposedPath(const QString& name) {
+  return VMTState.FileName.isEmpty() ? name : QFileInfo(VMTState.FileName).dir().filePath(name);
+}
+
+QString SelectionAsLines(const QTextCursor& cursor) {
+  QString text = cursor.selectedText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+  return text;
+}
+
+}  // namespace
+
+void LoadKeywordFile(const QString& fileName) { LoadKeywordFile(std::string(fileName.toLocal8Bit().constData())); }
+
+void LoadEditorSettings() {
+  if (!VMTHighlighter || !Win_Vantor) return;
+  const TIniFile ini(platform::SettingsFileForRead(QString::fromLatin1(kEditorIni)));
+  ReadEditorSettings(ini, *VMTHighlighter, *Editor(Win_Vantor), SynCompletion);
+}
+
+bool SaveEditorSettings() {
+  if (!VMTHighlighter || !Win_Vantor) return false;
+  const QString path = platform::SettingsFileForWrite(QString::fromLatin1(kEditorIni));
+  TIniFile ini(path);
+  WriteEditorSettings(ini, *VMTHighlighter, *Editor(Win_Vantor));
+  if (ini.UpdateFile()) return true;
+  ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(path));
+  return false;
+}
+
+QPlainTextEdit* TWin_Vantor::MakeEditor() {
+  auto* editor = new TVexaEditor(this);
+  connect(editor, &TVexaEditor::Changed, this, [this] { VexaEditorChange(); });
+  return editor;
+}
+
+void TWin_Vantor::VMT_CreateHighlighter() {
+  VMTHighlighter = new TSynVMTSyn(this);
+  TVexaEditor* editor = Editor(this);
+  editor->SetHighlighter(VMTHighlighter);
+  editor->SetSelectedColors(SkinSelectionColor, SkinSelectionTextColor);
+  SynCompletion = new TSynCompletionProposal(this);
+  SynCompletion->SetEditor(editor);
+}
+
+QString TWin_Vantor::VMT_GetFileName() {
+  return VMTState.FileName.isEmpty() ? QStringLiteral("Untitled") : BareName(VMTState.FileName);
+}
+
+void TWin_Vantor::VMT_LoadFromFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile() || !VMT_Close()) return;
+  QByteArray bytes;
+  if (!ReadWholeFile(fileName, bytes)) {
+    ShowErrorFmt(Ka_StringsConst::SCannotOpenFile, BareName(fileName));
+    return;
+  }
+  const MaterialText material = DecodeMaterial(bytes);
+  MaterialBreaks = material.breaks;
+  Editor(this)->SetTextFromCode(material.text);
+  VMTState.FileName = fileName;
+  VMTState.Modified = false;
+}
+
+static bool WriteMaterial(const QString& path) {
+  return WriteFileAtomically(path, EncodeMaterial(Win_Vantor->VexaEditor->toPlainText(), MaterialBreaks));
+}
+
+bool TWin_Vantor::VMT_Save() {
+  if (VMTState.FileName.isEmpty()) return VMT_SaveAs();
+  const bool written = WriteMaterial(VMTState.FileName);
+  if (written) VMTState.Modified = false;
+  else ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(VMTState.FileName));
+  setWindowTitle(QString::fromLatin1(SCaptionPrefix) + VMT_GetFileName());
+  return written;
+}
+
+bool TWin_Vantor::VMT_SaveAs() {
+  QString chosen = ProposedPath(VMT_GetFileName());
+  int filterIndex = 1;
+  bool written = false;
+  if (ExecuteSaveDialog(chosen, QString::fromLatin1(kMaterialFilter), filterIndex)) {
+    const QString target = MaterialSaveName(chosen, filterIndex);
+    // The dialog asked about the name it was given; the added extension may name another file.
+    bool replace = true;
+    if (target != chosen && QFileInfo::exists(target)) {
+      const platform::MessageBoxRequest ask{
+          QMessageBox::Warning, QString::fromLatin1(SProgramName),
+          QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(BareName(target)),
+          QMessageBox::Yes | QMessageBox::No};
+      replace = platform::ShowMessageBox(this, ask, QMessageBox::No) == QMessageBox::Yes;
+    }
+    if (replace) {
+      written = WriteMaterial(target);
+      if (written) {
+        VMTState.FileName = target;
+        VMTState.Modified = false;
+      } else {
+        ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(target));
+      }
+    }
+  }
+  setWindowTitle(QString::fromLatin1(SCaptionPrefix) + VMT_GetFileName());
+  return written;
+}
+
+bool TWin_Vantor::VMT_SaveAsHTML() {
+  QString chosen = ProposedPath(HtmlProposal(VMT_GetFileName()));
+  int filterIndex = 1;
+  if (!ExecuteSaveDialog(chosen, QString::fromLatin1(kHtmlFilter), filterIndex)) return false;
+  try {
+    QStringList lines = ExportVmtHtml(VexaEditor->toPlainText().split(QLatin1Char('\n')), *VMTHighlighter,
+                                      VMT_GetFileName());
+    StripLeadingNonHtml(lines);
+    QByteArray page;
+    for (const QString& line : lines) page += line.toUtf8() + "\r\n";
+    if (WriteFileAtomically(chosen, page)) return true;
+  } catch (...) {
+  }
+  ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(chosen));
+  return false;
+}
+
+bool TWin_Vantor::VMT_Close() {
+  if (VMTState.Modified) {
+    const platform::MessageBoxRequest ask{QMessageBox::Warning, QString::fromLatin1(SProgramName),
+                                          FormatMessage(Ka_StringsConst::SSaveChanges, {VMT_GetFileName()}),
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel};
+    const auto answer = platform::ShowMessageBox(this, ask, QMessageBox::Yes);
+    if (answer == QMessageBox::Cancel) return false;
+    if (answer == QMessageBox::Yes && !VMT_Save()) return false;
+  }
+  if (SynCompletion) SynCompletion->CancelCompletion();
+  Editor(this)->ClearFromCode();
+  VMTState = TVMTState{};
+  MaterialBreaks = LineBreaks{};
+  return true;
+}
+
+void TWin_Vantor::VMT_Validate() {
+  QString text = VexaEditor->toPlainText();
+  text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+  const ValidationResult result = ValidateMaterialText(AnsiFromText(text));
+  if (result.outcome == ValidationOutcome::Valid) {
+    platform::ShowMessageBox(this, {QMessageBox::Information, QString::fromLatin1(SProgramName),
+                                    QString::fromLatin1(Ka_StringsConst::SVMTValidationOK), QMessageBox::Ok});
+  } else if (result.outcome == ValidationOutcome::Invalid) {
+    ShowError(TextFromAnsi(result.message.text));
+    if (result.message.line) Editor(this)->SetCaretY(*result.message.line);
+  }
+}
+
+void TWin_Vantor::VMT_CommentCode() {
+  const QString selection = SelectionAsLines(VexaEditor->textCursor());
+  if (selection.isEmpty()) return;
+  Editor(this)->ReplaceSelection(TextFromAnsi(CommentSelection(AnsiFromText(selection))));
+}
+
+void TWin_Vantor::VMT_UnComment() {
+  const QString selection = SelectionAsLines(VexaEditor->textCursor());
+  if (selection.isEmpty()) return;
+  Editor(this)->ReplaceSelection(TextFromAnsi(UncommentSelection(AnsiFromText(selection))));
+}
+
+void TWin_Vantor::VMT_InsertColor() {
+  static const QRgb custom[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  for (int i = 0; i < QColorDialog::customCount(); ++i)
+    QColorDialog::setCustomColor(i, QColor::fromRgb(i < 4 ? custom[i] : 0x000000));
+  QColorDialog dialog(Qt::white, this);
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QColor c = dialog.selectedColor();
+  Editor(this)->ReplaceSelection(QStringLiteral("%1 %2 %3").arg(c.red()).arg(c.green()).arg(c.blue()));
+}
+
+void TWin_Vantor::VMT_InsertPath() {
+  QString path;
+  if (!ExecuteOpenDialog(path, QString::fromLatin1(kTextureFilter), 1)) return;
+  const QByteArray utf8 = path.toUtf8();
+  Editor(this)->ReplaceSelection(
+      QString::fromUtf8(MaterialTexturePath(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())))));
+}
+
+void TWin_Vantor::VexaEditorChange() {
+  VMTState.Modified = true;
+  if (!SynCompletion) return;
+  SynCompletion->Width = CompletionWidth;
+  CompletionOnEditorChange(*Editor(this), *SynCompletion, Options.AutoCompletion);
+}
