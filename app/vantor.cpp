@@ -374,6 +374,10 @@ void TWin_Vantor::changeEvent(QEvent* event) {
 void TWin_Vantor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ToQColor(Color));
+  try {
+    FormPaint();
+  } catch (...) {
+  }
 }
 
 void TWin_Vantor::SetWindowColor(int32_t color) {
