@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -847,6 +848,41 @@ class WindowTest : public QObject {
     win_->VV_FileProc(fifo);
     win_->WMDropFiles(fifo);
     QCOMPARE(CurrentPath, deep + '/');
+  }
+
+  void wheelOverTheDisplayZoomsByWholeSteps() {
+    QVERIFY(start());
+    showWindow();
+    win_->InterfaceProc(2);
+    win_->VexaDisplay->setFocus();
+    QTRY_VERIFY(win_->VexaDisplay->hasFocus());
+    const auto wheel = [](QWidget* target, int delta) {
+      const QPointF at(target->width() / 2.0, target->height() / 2.0);
+      QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &event);
+    };
+    View3D.Mode3D = true;
+    View3D.Distance = -6.0f;
+    wheel(win_->VexaDisplay, 120);
+    const float oneStep = View3D.Distance;
+    QVERIFY(oneStep != -6.0f);
+    View3D.Distance = -6.0f;
+    wheel(win_->VexaDisplay, 40);
+    wheel(win_->VexaDisplay, 40);
+    QCOMPARE(View3D.Distance, -6.0f);
+    wheel(win_->VexaDisplay, 40);
+    QCOMPARE(View3D.Distance, oneStep);
+    wheel(win_->VexaDisplay, 0);
+    QCOMPARE(View3D.Distance, oneStep);
+    wheel(win_->VexaDisplay, -120);
+    QCOMPARE(View3D.Distance, -6.0f);
+
+    // Over the list the wheel is the list's own.
+    win_->VexaFileList->setFocus();
+    QTRY_VERIFY(win_->VexaFileList->hasFocus());
+    wheel(win_->VexaFileList->viewport(), 120);
+    QCOMPARE(View3D.Distance, -6.0f);
   }
 
   void busyListingDropsInputButNotPaints() {
