@@ -885,6 +885,40 @@ class WindowTest : public QObject {
     QCOMPARE(View3D.Distance, -6.0f);
   }
 
+  void opensARealTextureAndRoutesItsCommands() {
+    const QString texture = QStringLiteral(MORVANE_FIXTURES_DIR "/vtf/pillow/vtf_rgb888.vtf");
+    if (!QFileInfo(texture).isFile()) QSKIP("sample textures absent (../shared/fixtures)");
+    QVERIFY(start());
+    showWindow();
+    win_->VV_FileProc(texture);
+    QVERIFY(VTFState.Loaded);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - vtf_rgb888.vtf"));
+    QVERIFY(!win_->VexaDisplay->isHidden());
+    QVERIFY(win_->Timer_Repaint->isActive());
+    QCOMPARE(CurrentPath, QFileInfo(texture).absolutePath() + '/');
+    QCOMPARE(VTFState.Zoom, 100);
+
+    // Up and Down zoom while the list is not focused; Reset view brings 100 back.
+    win_->VexaDisplay->setFocus();
+    QTRY_VERIFY(win_->VexaDisplay->hasFocus());
+    QVERIFY(win_->FormKeyDown(Qt::Key_Up, {}));
+    QVERIFY(VTFState.Zoom > 100);
+    win_->VV_ClickEvent(26);
+    QCOMPARE(VTFState.Zoom, 100);
+    win_->VV_ClickEvent(25);
+    QVERIFY(VTFState.Zoom < 100);
+
+    QApplication::clipboard()->clear();
+    win_->VV_ClickEvent(12);
+    QTRY_VERIFY(!QApplication::clipboard()->image().isNull());
+
+    win_->VV_ClickEvent(5);
+    QVERIFY(!VTFState.Loaded);
+    QVERIFY(win_->VexaDisplay->isHidden());
+    QVERIFY(!win_->Timer_Repaint->isActive());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
+  }
+
   void busyListingDropsInputButNotPaints() {
     QVERIFY(start());
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
