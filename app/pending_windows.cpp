@@ -1,5 +1,5 @@
-// Shells of the side windows with their class, client size and caption. The information
-// windows, the batch conversion and the settings window replace them with the real ones.
+// Shells of the side windows with their class, client size and caption. The settings window
+// replaces them with the real one.
 #include "pending_windows.h"
 
 #include <QShowEvent>
@@ -27,24 +27,6 @@ void shapeDialog(QDialog* dialog, const char* name, const QString& caption, int 
 
 }  // namespace
 
-// Waits for the About window.
-TWindow_About::TWindow_About() {
-  shapeDialog(this, "Window_About", QStringLiteral("About Morvane"), 401, 137);
-}
-void TWindow_About::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnMainWindow(this);
-}
-
-// Waits for the properties window.
-TWin_Properties::TWin_Properties() {
-  shapeDialog(this, "Win_Properties", QString::fromLatin1(Ka_StringsConst::SPropertiesCaption), 337, 440);
-}
-void TWin_Properties::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  CentreOnMainWindow(this);
-}
-
 // Waits for the settings window.
 TWin_Configurations::TWin_Configurations() {
   shapeDialog(this, "Win_Configurations", QString::fromLatin1(Ka_StringsConst::SConfigurationsCaption), 496, 380);
@@ -53,26 +35,6 @@ void TWin_Configurations::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   CentreOnMainWindow(this);
 }
-
-// Waits for the control panel.
-TWin_ControlPanel::TWin_ControlPanel()
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("Win_ControlPanel"));
-  setWindowTitle(QString::fromLatin1(Ka_StringsConst::SControlCaption));
-  setFixedSize(196, 359);
-  if (Win_Vantor) setFont(Win_Vantor->font());
-  if (!(Options.ControlLeft == -200 && Options.ControlTop == -200)) move(Options.ControlLeft, Options.ControlTop);
-  if (Options.ControlVisible) show();
-}
-void TWin_ControlPanel::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  if (Options.ControlLeft == -200 && Options.ControlTop == -200) CentreOnMainWindow(this);
-  ControlPanel_UpdateCounters();
-}
-
-// Waits for the control panel's counters.
-void ControlPanel_UpdateCounters() {}
 
 // Waits for the file associations: the switches are recognised, their work is not done yet.
 bool REG_CheckCommandLine(const QStringList& args) {

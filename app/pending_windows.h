@@ -7,28 +7,11 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "convert_windows.h"
+#include "convert_windows.h"  // the batch window and the progress dialog
+#include "infowin.h"  // the control panel, properties and About
 
 // Centres a window on the main window (when there is one).
 void CentreOnMainWindow(QWidget* window);
-
-class TWindow_About : public QDialog {
-  Q_OBJECT
- public:
-  TWindow_About();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-};
-
-class TWin_Properties : public QDialog {
-  Q_OBJECT
- public:
-  TWin_Properties();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-};
 
 class TWin_Configurations : public QDialog {
   Q_OBJECT
@@ -39,23 +22,7 @@ class TWin_Configurations : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-// A tool window that stays on top, with a close box only.
-class TWin_ControlPanel : public QWidget {
-  Q_OBJECT
- public:
-  TWin_ControlPanel();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-};
-
-inline TWindow_About* Window_About = nullptr;
-inline TWin_Properties* Win_Properties = nullptr;
 inline TWin_Configurations* Win_Configurations = nullptr;
-inline TWin_ControlPanel* Win_ControlPanel = nullptr;
-
-// Writes the control panel's four counters from the texture record.
-void ControlPanel_UpdateCounters();
 
 // The file-association switches: compares every argument with "-regvtf", "-regvmt",
 // "-unregvtf" and "-unregvmt" (exactly, case counts), carries out each one that matches and

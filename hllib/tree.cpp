@@ -97,9 +97,8 @@ HLItem* Tree::newItem() {
 
 static void link(HLItem* parent, HLItem* child) {
   child->parent = parent;
-  if (parent->lastChild) parent->lastChild->nextSibling = child;
-  else parent->firstChild = child;
-  parent->lastChild = child;
+  child->nextSibling = parent->firstChild;
+  parent->firstChild = child;
   ++parent->childCount;
 }
 
@@ -160,7 +159,7 @@ bool Tree::addFileByPath(std::string_view path, uint64_t size, uint64_t ref) {
   return true;
 }
 
-void Tree::finish(Package* owner) {
+void Tree::finish() {
   childStore_.assign(count_ > 0 ? count_ - 1 : 0, nullptr);
   size_t next = 0;
   for (size_t k = 0; k < chunks_.size(); ++k) {
@@ -168,11 +167,12 @@ void Tree::finish(Package* owner) {
     size_t n = k + 1 == chunks_.size() ? chunkUsed_ : chunkSizes_[k];
     for (size_t i = 0; i < n; ++i) {
       HLItem* item = &chunk[i];
-      item->owner = owner;
       if (item->type != HL_ITEM_FOLDER) continue;
+      // The build list is newest first: filled from the back it is in insertion order.
       HLItem* child = item->firstChild;
       HLItem** first = childStore_.data() + next;
-      for (uint32_t k = 0; k < item->childCount; ++k, child = child->nextSibling) first[k] = child;
+      for (uint32_t k = item->childCount; k > 0; --k, child = child->nextSibling) first[k - 1] = child;
+      item->firstChild = nullptr;
       next += item->childCount;
       item->children = item->childCount ? first : nullptr;
       auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
