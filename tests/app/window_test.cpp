@@ -799,6 +799,43 @@ class WindowTest : public QObject {
     QCOMPARE(view->Look(), 1);
   }
 
+  void pressOnTheOpenMenusButtonOnlyClosesIt() {
+    QVERIFY(start());
+    showWindow();
+    TMenuBarButton* file = win_->MIB_File;
+    int shows = 0;
+    connect(win_->PM_File, &QMenu::aboutToShow, this, [&shows] { ++shows; });
+    const auto send = [file](QEvent::Type type) {
+      QMouseEvent event(type, QPointF(10, 10), file->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(file, &event);
+    };
+    QTimer::singleShot(200, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) return;
+      // A press on the button closes the open menu, and the window system hands the same
+      // press to the button once the menu is gone; the release follows.
+      popup->close();
+      QTimer::singleShot(0, [&] {
+        send(QEvent::MouseButtonPress);
+        QTimer::singleShot(120, [&] { send(QEvent::MouseButtonRelease); });
+      });
+    });
+    // Whatever opens again is closed, so a fault cannot hang the run.
+    QTimer::singleShot(1500, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(400);
+    QCOMPARE(shows, 1);
+    QCOMPARE(file->Tag, 0);
+    QVERIFY(file->Look() != 3);
+    // A later press opens it as usual.
+    dismissNextPopup();
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(shows, 2);
+  }
+
   // ---------------------------------------------------------------- drops and the hook
 
   void dropsOpenFilesAndListFolders() {
