@@ -138,7 +138,9 @@ TWin_ControlPanel::TWin_ControlPanel(TextureControls* controls)
 
   unplaced_ = Options.ControlLeft == infowin::kUnplaced && Options.ControlTop == infowin::kUnplaced;
   if (!unplaced_) move(Options.ControlLeft, Options.ControlTop);
-  if (Options.ControlVisible) show();
+  // Shown once the main window is: a window system without a window manager stacks windows
+  // in the order they appear, and the panel must not start under the main window.
+  if (Options.ControlVisible) QTimer::singleShot(0, this, [this] { show(); });
 }
 
 void TWin_ControlPanel::UpdateCounters() {
