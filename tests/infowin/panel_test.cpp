@@ -285,7 +285,7 @@ class PanelTest : public QObject {
     Options.ControlLeft = 30;
     Options.ControlTop = 40;
     TWin_ControlPanel panel(controls_);
-    QTRY_VERIFY(panel.isVisible());
+    QVERIFY(panel.isVisible());
     QCOMPARE(panel.pos(), QPoint(30, 40));
     QCOMPARE(panel.size(), QSize(196, 359));
     QCOMPARE(panel.windowTitle(), QStringLiteral("Control"));
