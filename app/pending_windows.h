@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "convert_windows.h"
-#include "infowin.h"
+#include "convert_windows.h"  // the batch window and the progress dialog
+#include "infowin.h"  // the control panel, properties and About
 
 // Centres a window on the main window (when there is one).
 void CentreOnMainWindow(QWidget* window);

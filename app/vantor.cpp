@@ -215,6 +215,8 @@ bool TWin_Vantor::FormCreate(const QStringList& args) {
     defaults.Left = x();
     defaults.CurrentPath = QFile::encodeName(ProgramFolder());
     const TIniFile ini(platform::SettingsFileForRead(QStringLiteral("Config.ini")));
+    // A file that is there but cannot be read is left alone: nothing read, nothing written back.
+    if (!ini.ReadOk()) return;
     applyConfig(ReadConfig(ini, defaults));
     configLoaded_ = true;
   });

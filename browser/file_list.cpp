@@ -121,7 +121,10 @@ int FileListDelegate::RowHeight(const QFont& font) {
 
 QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const int height = look_ ? look_().rowHeight : 0;
-  return {option.rect.width(), height > 0 ? height : RowHeight(option.font)};
+  // Rows are as wide as the list, as a list box's are; long names are cut at its edge.
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int width = view ? view->viewport()->width() : option.rect.width();
+  return {width, height > 0 ? height : RowHeight(option.font)};
 }
 
 void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -225,5 +228,7 @@ void SetUpFileList(QListWidget* list, std::function<FileListLook()> look) {
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setUniformItemSizes(true);
   list->setTextElideMode(Qt::ElideNone);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setResizeMode(QListView::Adjust);
   list->setItemDelegate(new FileListDelegate(std::move(look), list));
 }

@@ -7,12 +7,11 @@
 #include "browser_navigation.h"
 #include "browser_state.h"
 #include "colour.h"
-#include "cp1252.h"
 #include "file_list.h"
 #include "skin.h"
 #include "messages.h"
 #include "vantor.h"
-#include "vmt_state.h"
+#include "vmt.h"
 #include "vtf_state.h"
 
 namespace {
@@ -59,13 +58,9 @@ class MainWindowHost final : public BrowserHost {
     return ::FileBuffer.Bytes;
   }
 
-  // Stands in for the material editor's loading from memory until the editor has its own.
   void OpenMaterialFromBuffer() override {
     const std::vector<uint8_t>& bytes = ::FileBuffer.Bytes;
-    w_.VexaEditor->setPlainText(
-        cp1252::toUnicode(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()))));
-    VMTState.FileName.clear();
-    VMTState.Modified = false;
+    VMT_LoadFromBuffer(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     w_.InterfaceProc(1);
   }
 

@@ -28,15 +28,13 @@ void VC_FlipRows(uint8_t* data, int32_t width, int32_t height, int32_t bitsPerPi
 // before stay.
 bool VC_ForceFolders(const std::string& path);
 
-// The texture library's image that exports load into; made at start-up by the main window.
-extern uint32_t ConvertImage;
-
 // Exports the texture file FileName into OutDir (with or without a trailing '/'): one file per
 // frame, face and slice of mipmap level 0, named BaseName, then "_frame_face_slice" unless the
 // texture holds a single image, then the extension. 32-bit TGA and DDS when the texture's
 // flags say one-bit or eight-bit alpha, 24 bits otherwise. True when every image was written;
-// files written before a failure stay. Loads into `image` (ConvertImage for the 4-argument
-// form) and leaves it bound: hold a VC_RebindGuard for the viewer's image around the call.
+// files written before a failure stay. Loads into `image` (the program's export image
+// ConvertImage for the 4-argument form) and leaves it bound: hold a VC_RebindGuard for the
+// viewer's image around the call.
 bool VC_ConvertVTF(const std::string& fileName, const std::string& outDir, const std::string& baseName,
                    uint8_t format, std::string* error = nullptr);
 bool VC_ConvertVTFInto(uint32_t image, const std::string& fileName, const std::string& outDir,

@@ -100,22 +100,25 @@ int compareIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace hl
 
-// A folder or a file of an open package. Items live in the package's tree until it is deleted.
+// A folder or a file of an open package. Items live in the package's tree until it is
+// deleted; one item fills one cache line, since big packages hold hundreds of thousands.
 struct HLItem {
   const char* name = "";
   uint32_t nameLength = 0;
   uint32_t type = HL_ITEM_NONE;
   HLItem* parent = nullptr;
-  hl::Package* owner = nullptr;
-  HLItem** children = nullptr;  // folders: sorted by compareNames
+  HLItem* nextSibling = nullptr;  // while building: the parent's items, newest first
+  HLItem* firstChild = nullptr;   // while building
+  uint64_t size = 0;              // files: bytes
+  union {
+    uint64_t ref = 0;    // files: the reader's own index
+    HLItem** children;   // folders: sorted by compareNames
+  };
   uint32_t childCount = 0;
-  uint64_t size = 0;  // files: bytes
-  uint64_t ref = 0;   // files: the reader's own index
-  HLItem* firstChild = nullptr;  // build-time list, in insertion order
-  HLItem* lastChild = nullptr;
-  HLItem* nextSibling = nullptr;
   std::string_view nameView() const { return {name, nameLength}; }
+  bool isRoot() const { return parent == nullptr; }
 };
+static_assert(sizeof(HLItem) <= 64);
 
 namespace hl {
 
@@ -145,7 +148,7 @@ class Tree {
   // Adds a file by full path; false (nothing added) when the path has no usable file name.
   bool addFileByPath(std::string_view path, uint64_t size, uint64_t ref);
   // Sorts every folder's items; called once when the readers are done.
-  void finish(Package* owner);
+  void finish();
   size_t itemCount() const { return count_; }
 
   static bool isUsablePart(std::string_view part) {
@@ -159,6 +162,7 @@ class Tree {
 
  private:
   HLItem* newItem();
+  void sortItems(HLItem** items, uint32_t count);
   std::vector<std::unique_ptr<HLItem[]>> chunks_;
   std::vector<size_t> chunkSizes_;
   size_t chunkUsed_ = 0;
@@ -167,7 +171,15 @@ class Tree {
   NamePool names_;
   std::unordered_map<std::string, HLItem*> folderByPath_;
   std::unordered_map<std::string, HLItem*> subfolder_;  // key: parent pointer bytes + name
+  std::string key_, pathKey_;
+  std::vector<HLItem*> folders_;
   std::vector<HLItem*> childStore_;
+  struct SortSlot {
+    uint64_t key;
+    uint32_t order;
+    HLItem* item;
+  };
+  std::vector<SortSlot> sortScratch_;
 };
 
 // One contiguous piece of a file's bytes: [filePos, filePos+length) of the file comes from

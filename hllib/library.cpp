@@ -73,6 +73,14 @@ void closeContents(PackageSlot& slot) {
   slot.package->source.reset();
 }
 
+// The open package an item belongs to, found by its root.
+std::pair<hlUInt, PackageSlot*> packageOf(const HLItem* item) {
+  while (item->parent) item = item->parent;
+  for (auto& [id, slot] : state().packages)
+    if (slot.package->tree && slot.package->tree->root() == item) return {id, &slot};
+  return {0, nullptr};
+}
+
 bool isFolder(const HLItem* item) { return item && item->type == HL_ITEM_FOLDER; }
 bool isFile(const HLItem* item) { return item && item->type == HL_ITEM_FILE; }
 
@@ -91,7 +99,7 @@ bool openBound(std::shared_ptr<hl::Source> source, std::string path) {
     setError(std::string(p.format.name) + ": " + (ctx.reason.empty() ? "unreadable" : ctx.reason));
     return false;
   }
-  tree->finish(&p);
+  tree->finish();
   p.reader = std::move(reader);
   p.tree = std::move(tree);
   p.source = std::move(ctx.source);
@@ -325,7 +333,7 @@ hlBool hlFileCreateStream(HLItem* file, HLStream** stream) {
   if (!stream) return 0;
   *stream = nullptr;
   if (!isFile(file)) return 0;
-  PackageSlot* slot = slotOf(file->owner);
+  auto [id, slot] = packageOf(file);
   if (!slot || !slot->package->reader) {
     setError("the file's package is closed");
     return 0;
@@ -333,10 +341,10 @@ hlBool hlFileCreateStream(HLItem* file, HLStream** stream) {
   try {
     auto s = std::make_unique<HLStream>();
     s->file = file;
-    s->package = file->owner;
+    s->package = slot->package.get();
     HLStream* raw = s.get();
     slot->streams.emplace(raw, std::move(s));
-    state().streamOwner.emplace(raw, state().idOf[file->owner]);
+    state().streamOwner.emplace(raw, id);
     *stream = raw;
     return 1;
   } catch (...) {

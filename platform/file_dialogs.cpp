@@ -52,9 +52,11 @@ void prepare(QFileDialog& dialog, const std::vector<FileType>& types, int filter
 }
 
 int selectedIndex(const QFileDialog& dialog, const std::vector<FileType>& types) {
+  // Qt's own dialog reports the filter as shown, without the patterns it hides.
   const QString chosen = dialog.selectedNameFilter();
   for (size_t i = 0; i < types.size(); ++i)
-    if (QtNameFilter(types[i]) == chosen) return static_cast<int>(i) + 1;
+    if (QtNameFilter(types[i]) == chosen || types[i].description.trimmed() == chosen.trimmed())
+      return static_cast<int>(i) + 1;
   return 0;
 }
 

@@ -2,8 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <QMouseEvent>
-#include <QWheelEvent>
 #include <cmath>
 
 #include "gl_context.h"
@@ -45,22 +43,6 @@ void DisplayWidget::paintGL() {
     if (drawn && afterFrame) afterFrame();
   } catch (...) {
   }
-}
-
-void DisplayWidget::mousePressEvent(QMouseEvent* e) {
-  emit mousePressed(e->button(), toDevice(e->position()));
-}
-
-void DisplayWidget::mouseReleaseEvent(QMouseEvent* e) {
-  emit mouseReleased(e->button(), toDevice(e->position()));
-}
-
-void DisplayWidget::mouseMoveEvent(QMouseEvent* e) { emit mouseMoved(toDevice(e->position())); }
-
-void DisplayWidget::wheelEvent(QWheelEvent* e) {
-  const int dy = e->angleDelta().y();
-  if (dy != 0) emit wheelTurned(dy);
-  e->accept();
 }
 
 void DisplayWidget::focusOutEvent(QFocusEvent* e) {

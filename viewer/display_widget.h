@@ -1,5 +1,5 @@
-// The display: a QOpenGLWidget that draws what its owner describes and hands its mouse,
-// wheel and focus events back to the owner. Textures come from the shared TextureStore.
+// The display: a QOpenGLWidget that draws what its owner describes; the owner takes its mouse,
+// wheel and key events through an event filter. Textures come from the shared TextureStore.
 #pragma once
 
 #include <QOpenGLWidget>
@@ -30,19 +30,11 @@ class DisplayWidget : public QOpenGLWidget {
   bool hasStencil() const { return stencilBits_ > 0; }
 
  signals:
-  void mousePressed(Qt::MouseButton button, QPoint devicePos);
-  void mouseReleased(Qt::MouseButton button, QPoint devicePos);
-  void mouseMoved(QPoint devicePos);
-  void wheelTurned(int delta);
   void focusLost();
 
  protected:
   void initializeGL() override;
   void paintGL() override;
-  void mousePressEvent(QMouseEvent* e) override;
-  void mouseReleaseEvent(QMouseEvent* e) override;
-  void mouseMoveEvent(QMouseEvent* e) override;
-  void wheelEvent(QWheelEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
 
  private:

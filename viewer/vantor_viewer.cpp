@@ -7,6 +7,7 @@
 #include <QOpenGLContext>
 #include <QTimer>
 
+#include "colour.h"
 #include "convert.h"
 #include "display_widget.h"
 #include "gl_context.h"
@@ -115,10 +116,6 @@ QOpenGLWidget* TWin_Vantor::MakeDisplay() {
   display->afterFrame = MouseLook;
   connect(display, &viewer::DisplayWidget::focusLost, this, [] {
     if (VTFState.Dragging) EndDrag();
-  });
-  connect(display, &viewer::DisplayWidget::wheelTurned, this, [this](int delta) {
-    if (Win_ControlPanel && QApplication::activeWindow() == Win_ControlPanel) return;
-    VTF_Zoom(delta > 0);
   });
   return display;
 }
@@ -346,6 +343,8 @@ bool GL_CreateContext(QOpenGLWidget*) {
 void GL_DestroyContext() { Store().destroy(); }
 
 void GL_SetClearColor(int32_t color) {
+  // A system colour takes its value of this moment; the workspace colour is a fixed grey.
+  if (IsSysColor(color) && color != viewer::kAppWorkSpace) color = ColorToRGB(color);
   Recorded.clear = viewer::tcolorToRgb(color);
   if (Win_Vantor) Win_Vantor->VTF_Paint();
 }

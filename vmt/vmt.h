@@ -18,6 +18,10 @@ inline TSynVMTSyn* VMTHighlighter = nullptr;
 // The main editor's completion popup; made at start.
 inline TSynCompletionProposal* SynCompletion = nullptr;
 
+// A material read out of a package into the editor: untitled and unmodified, its line breaks kept.
+// The caller has closed the previous material.
+void VMT_LoadFromBuffer(const QByteArray& bytes);
+
 // The keyword file, read once at start; an unreadable file leaves the lists empty.
 void LoadKeywordFile(const QString& fileName);
 // VMT_Editor.ini into VMTHighlighter, the main editor and the popup; read at start.

@@ -267,6 +267,12 @@ void TSynBaseCompletionProposalForm::wheelEvent(QWheelEvent* e) {
   update();
 }
 
+// Where the window system gives the keyboard to the window under the pointer, the popup's keys
+// still belong to the editor.
+void TSynBaseCompletionProposalForm::keyPressEvent(QKeyEvent* e) {
+  if (CurrentEditor) QCoreApplication::sendEvent(CurrentEditor, e);
+}
+
 // ---- the component ----
 
 TSynCompletionProposal::TSynCompletionProposal(QObject* parent)

@@ -63,6 +63,7 @@ class TSynBaseCompletionProposalForm : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void ResetCanvas(class QPainter& canvas) const;

@@ -96,6 +96,15 @@ void TWin_Vantor::VMT_LoadFromFile(const QString& fileName) {
   VMTState.Modified = false;
 }
 
+void VMT_LoadFromBuffer(const QByteArray& bytes) {
+  if (!Win_Vantor) return;
+  const MaterialText material = DecodeMaterial(bytes);
+  MaterialBreaks = material.breaks;
+  Editor(Win_Vantor)->SetTextFromCode(material.text);
+  VMTState.FileName.clear();
+  VMTState.Modified = false;
+}
+
 static bool WriteMaterial(const QString& path) {
   return WriteFileAtomically(path, EncodeMaterial(Win_Vantor->VexaEditor->toPlainText(), MaterialBreaks));
 }

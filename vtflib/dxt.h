@@ -19,8 +19,9 @@ void decodeAti1nBlocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_
 // Two channels: R = X, G = Y, B = Z of the unit normal, A = 255.
 void decodeAti2nBlocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
 
-// DXT1 and DXT5 use SSSE3 byte shuffles where the processor has them; tests switch that off to
-// check the plain decoders too.
-void setBlockSimd(bool enabled);
+// DXT1, DXT5 and the 8-bit reorderings use SSSE3 byte shuffles where the processor has them;
+// tests switch that off to check the plain code too.
+void setSimd(bool enabled);
+bool useSsse3();
 
 }  // namespace vtf

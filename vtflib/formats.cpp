@@ -1,5 +1,7 @@
 #include "formats.h"
 
+#include <tmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -44,16 +46,67 @@ float halfToFloat(uint16_t h) {
   return sign ? -value : value;
 }
 
+// Byte reorderings of 8-bit pixels, four at a time with one shuffle. Each stops early enough
+// that its 16-byte loads and stores stay inside the pixels; the caller finishes the rest.
+constexpr uint8_t Z = 0x80;  // a shuffle control byte that gives zero
+alignas(16) constexpr uint8_t kPackRGB[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z};
+alignas(16) constexpr uint8_t kPackBGR[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z};
+alignas(16) constexpr uint8_t kSwapRB[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+alignas(16) constexpr uint8_t kWidenRGB[16] = {0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z};
+alignas(16) constexpr uint8_t kWidenBGR[16] = {2, 1, 0, Z, 5, 4, 3, Z, 8, 7, 6, Z, 11, 10, 9, Z};
+
+inline __m128i control(const uint8_t (&bytes)[16]) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes)); }
+
+__attribute__((target("ssse3"))) size_t shuffle4To3(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16]) {
+  const __m128i order = control(c);
+  size_t i = 0;
+  for (; i + 6 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * i),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), order));
+  return i;
+}
+
+__attribute__((target("ssse3"))) size_t shuffle4To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16]) {
+  const __m128i order = control(c);
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), order));
+  return i;
+}
+
+__attribute__((target("ssse3"))) size_t shuffle3To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16]) {
+  const __m128i order = control(c), opaque = _mm_set1_epi32(int(0xFF000000u));
+  size_t i = 0;
+  for (; i + 6 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i)), order), opaque));
+  return i;
+}
+
+// Runs `shuffle` over what it can take, then `plain` over the rest.
+template <typename Shuffle, typename Plain>
+inline void reorder(const uint8_t* s, uint8_t* d, size_t n, size_t sourceBytes, size_t destBytes, Shuffle shuffle, Plain plain) {
+  const size_t done = useSsse3() ? shuffle(s, d, n) : 0;
+  plain(s + done * sourceBytes, d + done * destBytes, n - done);
+}
+
 // Per-pixel decoders to RGBA8888.
 void fromRGBA8888(const uint8_t* s, uint8_t* d, size_t n) { std::memcpy(d, s, n * 4); }
 void fromABGR8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[2], s[1], s[0]);
 }
 void fromRGB888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 3, d += 4) put(d, s[0], s[1], s[2], 255);
+  reorder(s, d, n, 3, 4, [](auto s_, auto d_, size_t n_) { return shuffle3To4(s_, d_, n_, kWidenRGB); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 3, d_ += 4) put(d_, s_[0], s_[1], s_[2], 255);
+          });
 }
 void fromBGR888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 3, d += 4) put(d, s[2], s[1], s[0], 255);
+  reorder(s, d, n, 3, 4, [](auto s_, auto d_, size_t n_) { return shuffle3To4(s_, d_, n_, kWidenBGR); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 3, d_ += 4) put(d_, s_[2], s_[1], s_[0], 255);
+          });
 }
 void fromRGB565(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
@@ -83,12 +136,15 @@ void fromARGB8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[1], s[2], s[3], s[0]);
 }
 void fromBGRA8888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
-    uint32_t v;
-    std::memcpy(&v, s, 4);
-    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-    std::memcpy(d, &v, 4);
-  }
+  reorder(s, d, n, 4, 4, [](auto s_, auto d_, size_t n_) { return shuffle4To4(s_, d_, n_, kSwapRB); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 4) {
+              uint32_t v;
+              std::memcpy(&v, s_, 4);
+              v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+              std::memcpy(d_, &v, 4);
+            }
+          });
 }
 void fromBGRX8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[2], s[1], s[0], 255);
@@ -156,18 +212,20 @@ void toABGR8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[2], s[1], s[0]);
 }
 void toRGB888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-  }
+  reorder(s, d, n, 4, 3, [](auto s_, auto d_, size_t n_) { return shuffle4To3(s_, d_, n_, kPackRGB); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 3) std::memcpy(d_, s_, 3);
+          });
 }
 void toBGR888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
-    d[0] = s[2];
-    d[1] = s[1];
-    d[2] = s[0];
-  }
+  reorder(s, d, n, 4, 3, [](auto s_, auto d_, size_t n_) { return shuffle4To3(s_, d_, n_, kPackBGR); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 3) {
+              d_[0] = s_[2];
+              d_[1] = s_[1];
+              d_[2] = s_[0];
+            }
+          });
 }
 void toARGB8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[3], s[0], s[1], s[2]);

@@ -12,8 +12,7 @@
 #include "batch.h"
 #include "convert.h"
 #include "texlib.h"
-
-uint32_t ConvertImage = 0;
+#include "vtf_state.h"
 
 namespace {
 

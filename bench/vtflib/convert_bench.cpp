@@ -65,6 +65,18 @@ void BM_Ours(benchmark::State& state) {
   vtf::setMaxConversionThreads(0);
 }
 
+// The viewer's target for textures without alpha flags.
+void BM_OursToRGB888(benchmark::State& state) {
+  const int32_t format = int32_t(state.range(0));
+  vtf::setMaxConversionThreads(unsigned(state.range(1)));
+  Buffers& b = buffers();
+  for (auto _ : state) {
+    if (!vlImageConvert(source(format).data(), b.output.data(), kSide, kSide, format, 2)) state.SkipWithError("refused");
+    benchmark::ClobberMemory();
+  }
+  vtf::setMaxConversionThreads(0);
+}
+
 void BM_Squish(benchmark::State& state) {
   const int32_t format = int32_t(state.range(0));
   squishThreads(state.range(1) ? int(state.range(1)) : int(std::thread::hardware_concurrency()));
@@ -85,6 +97,7 @@ void options(benchmark::internal::Benchmark* b) {
 // Second argument: 1 = one core, 0 = all cores.
 BENCHMARK(BM_Memcpy)->Apply(options);
 BENCHMARK(BM_Ours)->ArgsProduct({{13, 15, 12}, {1, 0}})->Apply(options);
+BENCHMARK(BM_OursToRGB888)->ArgsProduct({{13, 15, 12}, {1, 0}})->Apply(options);
 BENCHMARK(BM_Squish)->ArgsProduct({{13, 15}, {1, 0}})->Apply(options);
 
 // Keeps the fastest time of each benchmark, by name, for the ratios.
@@ -121,9 +134,11 @@ int main(int argc, char** argv) {
       const char* name = format == 13 ? "DXT1" : format == 15 ? "DXT5" : "BGRA8888";
       std::printf("%-10s %-6s %10.2f %14.2f", name, threads ? "one" : "all", ours, ours / t[memcpyName]);
       if (t.count("BM_Squish" + suffix))
-        std::printf(" %14.2f\n", ours / t["BM_Squish" + suffix]);
+        std::printf(" %14.2f", ours / t["BM_Squish" + suffix]);
       else
-        std::printf(" %14s\n", "-");
+        std::printf(" %14s", "-");
+      if (t.count("BM_OursToRGB888" + suffix)) std::printf("   to RGB888 %.2f ms", t["BM_OursToRGB888" + suffix]);
+      std::printf("\n");
     }
   }
   return 0;

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QOpenGLWidget>
@@ -69,6 +71,30 @@ void dismissNextPopup(bool* seen = nullptr) {
       if (seen) *seen = true;
       modal->close();
     }
+  });
+}
+
+// Answers the next file dialog: picks the type (1-based, 0 keeps it) and the file, or cancels.
+void answerFileDialog(const QString& file, int filterIndex, bool accept, int attempts = 40) {
+  QTimer::singleShot(50, [=] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) {
+      if (attempts > 0) answerFileDialog(file, filterIndex, accept, attempts - 1);
+      return;
+    }
+    if (!accept) {
+      dialog->reject();
+      return;
+    }
+    if (filterIndex > 0) dialog->selectNameFilter(dialog->nameFilters().at(filterIndex - 1));
+    // Typed into the name box, as a user would (selectFile leaves a focused box alone).
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->setText(file);
+    static_cast<QDialog*>(dialog)->accept();
+    // A dialog that refused the answer must not hang the run.
+    QTimer::singleShot(2000, dialog, [dialog] {
+      qWarning("file dialog refused the answer: %s", qPrintable(dialog->selectedFiles().join(',')));
+      dialog->reject();
+    });
   });
 }
 
@@ -261,6 +287,70 @@ class WindowTest : public QObject {
     QCOMPARE(readFile(configPath()), old);
     QVERIFY(!shown_.empty());
     QVERIFY(shown_.back().text.startsWith(QStringLiteral("Unable to write to ")));
+  }
+
+  void unreadableConfigIsNeitherAppliedNorWritten() {
+    QVERIFY(QDir(data_->path()).mkdir(QStringLiteral("Config.ini")));
+    QVERIFY(start());
+    QCOMPARE(win_->size(), QSize(800, 550));
+    QVERIFY(!win_->ConfigLoaded());
+    stop();
+    QVERIFY(QFileInfo(configPath()).isDir());
+  }
+
+  void placesOffScreenWindowsOnTheScreenAndRestoresMaximised() {
+    writeFile(configPath(), "[FORM]\r\nLeft=-9000\r\nTop=-9000\r\nWidth=600\r\nHeight=400\r\n");
+    QVERIFY(start());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(win_->pos(), QPoint(screen.x() + screen.width() / 2 - 300, screen.y() + screen.height() / 2 - 200));
+    stop();
+    writeFile(configPath(), "[FORM]\r\nState=1\r\nWidth=600\r\nHeight=400\r\n");
+    QVERIFY(start());
+    QVERIFY(win_->windowState().testFlag(Qt::WindowMaximized));
+    QCOMPARE(win_->normalGeometry().size(), QSize(800, 550));
+  }
+
+  void exitClosesThroughTheClosingQuestion() {
+    QVERIFY(start());
+    showWindow();
+    win_->VV_ClickEvent(8);
+    QVERIFY(!win_->isVisible());
+  }
+
+  // ---------------------------------------------------------------- file dialogs
+
+  void fileDialogsKeepTheirContract() {
+    QVERIFY(start());
+    showWindow();
+    QTemporaryDir folder;
+    const QString filter = QStringLiteral(
+        "Valve Texture Format (*.vtf)|*.vtf|Windows Bitmap (*.bmp)|*.bmp|Truevision Targa (*.tga)|*.tga");
+    QString name = QStringLiteral("keep");
+    int index = 3;
+    answerFileDialog(QString(), 0, false);
+    QVERIFY(!ExecuteSaveDialog(name, filter, index));
+    QCOMPARE(name, QStringLiteral("keep"));
+    QCOMPARE(index, 3);
+    answerFileDialog(QString(), 0, false);
+    QVERIFY(!ExecuteOpenDialog(name, filter, 1));
+    QCOMPARE(name, QStringLiteral("keep"));
+
+    name = QStringLiteral("brick");
+    index = 1;
+    answerFileDialog(folder.filePath(QStringLiteral("brick")), 2, true);
+    QVERIFY(ExecuteSaveDialog(name, filter, index));
+    QCOMPARE(index, 2);
+    QCOMPARE(name, folder.filePath(QStringLiteral("brick")));
+
+    const QString material = folder.filePath(QStringLiteral("Wall.VMT"));
+    writeFile(material, "\"UnlitGeneric\"");
+    answerFileDialog(QString(), 0, false);
+    win_->VV_ClickEvent(2);
+    QVERIFY(win_->VexaEditor->isHidden());
+    answerFileDialog(material, 0, true);
+    win_->VV_ClickEvent(2);
+    QVERIFY(!win_->VexaEditor->isHidden());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Wall.VMT"));
   }
 
   // ---------------------------------------------------------------- layout

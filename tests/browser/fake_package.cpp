@@ -68,7 +68,7 @@ hlBool packageOpenFile(const char* name, hlUInt) {
   lib->calls.openedFile = name;
   return lib->failOpenFile ? 0 : 1;
 }
-HLItem* packageGetRoot() { return lib->root.handle(); }
+HLItem* packageGetRoot() { return lib->noRoot ? nullptr : lib->root.handle(); }
 HLItem* itemGetParent(HLItem* item) { return item && of(item)->parent ? of(item)->parent->handle() : nullptr; }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct FakePackageLibrary {
   FakeItem root;
   FakeCalls calls;
   bool failCreate = false, failBind = false, failOpenFile = false;
+  bool noRoot = false;  // hlPackageGetRoot gives nil
 
   FakePackageLibrary();   // points HLLibProcs here and resets Package
   ~FakePackageLibrary();  // empties HLLibProcs again

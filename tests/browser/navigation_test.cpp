@@ -278,6 +278,14 @@ TEST_F(Navigation, APackageThatWontOpenLeavesTheFolder) {
   EXPECT_FALSE(Package.Opened);
   EXPECT_EQ(host.rows, before);
   EXPECT_EQ(host.path, root + "games/");
+  // One that opens without a root to list is closed again: rows and mode stay in step.
+  fake.failOpenFile = false;
+  fake.noRoot = true;
+  fake.calls = {};
+  enter("#pak01.vpk");
+  EXPECT_FALSE(Package.Opened);
+  EXPECT_EQ(fake.calls.deleted.size(), 1u);
+  EXPECT_EQ(host.rows, before);
 }
 
 }  // namespace

@@ -9,8 +9,7 @@
 #include "convert.h"
 #include "test_support.h"
 #include "texlib.h"
-
-uint32_t ConvertImage = 7;
+#include "vtf_state.h"
 
 namespace {
 
@@ -63,6 +62,7 @@ class ExportEngine : public ::testing::Test {
  protected:
   void SetUp() override {
     fake = FakeTexture{};
+    ConvertImage = 7;
     VTFLibProcs = TVTFLibProcs{};
     VTFLibProcs.vlSetInteger = fakeSetInteger;
     VTFLibProcs.vlBindImage = fakeBind;

@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -130,6 +131,16 @@ class ViewerWindowTest : public QObject {
     QVERIFY(opened >= 20);
   }
 
+  // The background follows the clear colour set outside painting, in RGB order.
+  void backgroundColour() {
+    vtftest::VtfSpec spec;
+    win_->VV_FileProc(writeVtf(spec, "small.vtf"));
+    GL_SetClearColor(0x00336699);
+    QCOMPARE(grab().pixel(1, 1), qRgb(0x99, 0x66, 0x33));
+    GL_SetClearColor(0xFF00000C);  // the workspace colour
+    QCOMPARE(grab().pixel(1, 1), qRgb(171, 171, 171));
+  }
+
   void tooWideOpensNothingAndSaysNothing() {
     vtftest::VtfSpec spec;
     spec.width = 4097;
@@ -153,6 +164,15 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(VTFState.DispW, 128);
     win_->VTF_Zoom(false);
     QCOMPARE(VTFState.Zoom, 100);
+    // One notch of the wheel over the focused display is one step.
+    win_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(win_.get()));
+    win_->VexaDisplay->setFocus();
+    const QPointF at(displayCentre());
+    QWheelEvent wheel(at, win_->VexaDisplay->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(win_->VexaDisplay, &wheel);
+    QCOMPARE(VTFState.Zoom, 200);
+    win_->VTF_ResetView();
 
     auto* display = win_->VexaDisplay;
     const QPoint c = displayCentre();

@@ -173,8 +173,9 @@ class EditorTest : public QObject {
     TypeWithCompletion(QStringLiteral("a"));
     QVERIFY(completion->IsShown());
     QCOMPARE(CompletionQuoteChar, '"');
-    TypeWithCompletion(QStringLiteral("s"));
+    QTest::keyClick(completion->Form(), 's');  // keys that reach the popup belong to the editor
     QVERIFY(completion->IsShown());
+    QCOMPARE(editor->LineText(), QStringLiteral("\t\"$bas"));
     const auto& list = completion->Form()->AssignedList;
     QCOMPARE(list, (std::vector<std::string>{"$basetexture", "$basetexture2", "$basealphaenvmapmask"}));
     QTest::keyClick(editor, Qt::Key_Return);

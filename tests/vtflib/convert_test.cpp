@@ -130,6 +130,23 @@ TEST(Convert, WritesExactlyTheImageAndNothingOnFailure) {
   EXPECT_EQ(cleared, Bytes(16, 0));
 }
 
+// The byte shuffles and the plain loops agree at every length, the shuffles' tails included.
+TEST(Convert, ShufflesAndPlainLoopsAgree) {
+  for (int32_t from : {0, 2, 3, 12, 13, 15}) {
+    for (int32_t to : {0, 2, 3, 12}) {
+      for (uint32_t w : {1u, 5u, 6u, 7u, 37u}) {
+        SCOPED_TRACE("format " + std::to_string(from) + " to " + std::to_string(to) + " width " + std::to_string(w));
+        const Bytes source = vtftest::pattern(vtftest::imageSize(from, w, 3), w);
+        const size_t bytes = size_t(w) * 3 * (to == 2 || to == 3 ? 3 : 4);
+        vtf::setSimd(false);
+        const Bytes plain = convert(source, w, 3, from, to, bytes);
+        vtf::setSimd(true);
+        EXPECT_EQ(convert(source, w, 3, from, to, bytes), plain);
+      }
+    }
+  }
+}
+
 // Blocks whose colour endpoints take both orders, so both DXT1 modes occur.
 Bytes randomBlocks(size_t count, size_t blockBytes, uint32_t seed) { return vtftest::pattern(count * blockBytes, seed); }
 
@@ -143,18 +160,33 @@ struct BlockFormat {
 const BlockFormat kBlockFormats[] = {
     {13, squish::kDxt1, 8}, {20, squish::kDxt1, 8}, {14, squish::kDxt3, 16}, {15, squish::kDxt5, 16}};
 
+// libsquish block by block, cropped to w x h (its whole-image call starts OpenMP threads for
+// every image, which is slow for thousands of tiny ones).
+Bytes squishDecode(const Bytes& blocks, uint32_t w, uint32_t h, int flags, size_t blockBytes) {
+  Bytes out(size_t(w) * h * 4);
+  const uint32_t blocksWide = (w + 3) / 4;
+  for (uint32_t by = 0; by < (h + 3) / 4; ++by)
+    for (uint32_t bx = 0; bx < blocksWide; ++bx) {
+      uint8_t block[64];
+      squish::Decompress(block, blocks.data() + (size_t(by) * blocksWide + bx) * blockBytes, flags);
+      for (uint32_t y = 0; y < 4 && by * 4 + y < h; ++y)
+        for (uint32_t x = 0; x < 4 && bx * 4 + x < w; ++x)
+          std::memcpy(&out[((by * 4 + y) * size_t(w) + bx * 4 + x) * 4], block + (y * 4 + x) * 4, 4);
+    }
+  return out;
+}
+
 TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
   for (bool simd : {true, false}) {
   SCOPED_TRACE(simd ? "shuffle decoders" : "plain decoders");
-  vtf::setBlockSimd(simd);
+  vtf::setSimd(simd);
   for (const BlockFormat& f : kBlockFormats) {
     for (uint32_t h = 1; h <= 9; ++h) {
       for (uint32_t w = 1; w <= 9; ++w) {
         SCOPED_TRACE("format " + std::to_string(f.format) + " " + std::to_string(w) + "x" + std::to_string(h));
         const size_t blocks = size_t((w + 3) / 4) * ((h + 3) / 4);
         const Bytes source = randomBlocks(blocks, f.blockBytes, w * 31 + h);
-        Bytes expected(w * h * 4, 0);
-        squish::DecompressImage(expected.data(), int(w), int(h), source.data(), f.squishFlags);
+        const Bytes expected = squishDecode(source, w, h, f.squishFlags, f.blockBytes);
         const Bytes rgba = convert(source, w, h, f.format, 0, w * h * 4);
         const Bytes rgb = convert(source, w, h, f.format, 2, w * h * 3);
         for (size_t i = 0; i < size_t(w) * h; ++i) {
@@ -165,7 +197,7 @@ TEST(Convert, BlockFormatsAtEverySmallSizeMatchLibsquish) {
     }
   }
   }
-  vtf::setBlockSimd(true);
+  vtf::setSimd(true);
 }
 
 TEST(Convert, Dxt1ThreeColourModeGivesTransparentBlackAtIndexThree) {

@@ -19,11 +19,14 @@ struct Scratch {
   std::filesystem::path dir;
   std::string package;
   Scratch() {
-    dir = std::filesystem::temp_directory_path() / ("hllib-fuzz-" + std::to_string(::getpid()));
+    // Every input is written to a file: memory-backed when the system has it.
+    std::error_code ec;
+    std::filesystem::path tmp = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
+    dir = tmp / ("hllib-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "common" / "pkg");
     std::string ext = FUZZ_EXT;
     package = (dir / (ext == "vpk" ? "pkg_dir.vpk" : "pkg." + ext)).string();
-    std::error_code ec;
     for (const char* part : {"pkg_000.vpk", "pkg_001.vpk"}) std::filesystem::create_symlink(package, dir / part, ec);
     for (const char* name : {"a.txt", "b.vtf", "c.bin"}) std::filesystem::create_symlink(package, dir / "common" / "pkg" / name, ec);
   }

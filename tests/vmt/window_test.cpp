@@ -1,0 +1,371 @@
+// The material editor in the main window: open, save, save as, close with its prompt, the HTML
+// export, validation through the texture library and the editing commands.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QColorDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "message_box.h"
+#include "options.h"
+#include "program.h"
+#include "system.h"
+#include "texlib.h"
+#include "vantor.h"
+#include "vmt.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs answer on the next modal dialog of type D once it is up.
+template <typename D>
+void onNextDialog(std::function<void(D*)> answer, bool* seen = nullptr) {
+  auto poll = std::make_shared<std::function<void()>>();
+  *poll = [answer, seen, poll] {
+    if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
+      if (seen) *seen = true;
+      answer(dialog);
+    } else {
+      QTimer::singleShot(20, *poll);
+    }
+  };
+  QTimer::singleShot(20, *poll);
+}
+
+// As a user would: pick the type, then type the name over whatever the dialog selected.
+void chooseFile(QFileDialog* d, const QString& path, int filterIndex = 1) {
+  d->selectNameFilter(d->nameFilters().at(filterIndex - 1));
+  d->setDirectory(QFileInfo(path).absolutePath());
+  for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
+  d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(path).fileName());
+  static_cast<QDialog*>(d)->accept();  // public there
+}
+
+QStringList fixtureMaterials() {
+  QStringList paths;
+  QDir root(QStringLiteral(MORVANE_FIXTURES_DIR "/vmt"));
+  for (const QString& sub : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const QString& f : QDir(root.filePath(sub)).entryList({QStringLiteral("*.vmt")}, QDir::Files))
+      paths << root.filePath(sub + QLatin1Char('/') + f);
+  return paths;
+}
+
+}  // namespace
+
+class MaterialWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> data_, files_;
+  std::unique_ptr<TWin_Vantor> win_;
+  std::vector<platform::MessageBoxRequest> shown_;
+  QMessageBox::StandardButton answer_ = QMessageBox::Ok;
+
+  TVexaEditor* editor() const { return static_cast<TVexaEditor*>(win_->VexaEditor); }
+  QString file(const QString& name) const { return files_->filePath(name); }
+
+  void open(const QString& path) {
+    win_->VV_FileProc(path);
+    QVERIFY(!editor()->isHidden());
+  }
+
+ private slots:
+  void init() {
+    data_ = std::make_unique<QTemporaryDir>();
+    files_ = std::make_unique<QTemporaryDir>();
+    for (const char* name : {"libvtflib.so", "libhllib.so", "vmtdata.cfg"})
+      QVERIFY(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + name, data_->filePath(name)));
+    platform::SetDataFolderOverride(data_->path());
+    shown_.clear();
+    answer_ = QMessageBox::Ok;
+    platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
+      shown_.push_back(r);
+      return answer_;
+    });
+    Options = TOptions{};
+    VMTState = TVMTState{};
+    win_ = std::make_unique<TWin_Vantor>();
+    QVERIFY(win_->FormCreate({}));
+    CreateSideWindows();
+    win_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(win_.get()));
+  }
+
+  void cleanup() {
+    VMTState.Modified = false;
+    win_->close();
+    DestroySideWindows();
+    win_.reset();
+    VTFLib_Free();
+    HLLib_Free();
+    platform::SetMessageBoxHook({});
+    platform::SetDataFolderOverride({});
+    VMTState = TVMTState{};
+  }
+
+  void realMaterialsOpenUnmodifiedSaveByteForByteAndValidate() {
+    const QStringList samples = fixtureMaterials();
+    if (samples.isEmpty()) QSKIP("no sample materials in " MORVANE_FIXTURES_DIR);
+    for (const QString& sample : samples) {
+      const QString copy = file(QFileInfo(sample).fileName());
+      QVERIFY(QFile::copy(sample, copy));
+      open(copy);
+      QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - ") + QFileInfo(sample).fileName());
+      QCOMPARE(VMTState.FileName, copy);
+      QVERIFY(!VMTState.Modified);
+      writeFile(copy, "overwritten");
+      QVERIFY(win_->VMT_Save());
+      QCOMPARE(readFile(copy), readFile(sample));
+      shown_.clear();
+      win_->VMT_Validate();
+      QCOMPARE(shown_.size(), size_t(1));
+      QCOMPARE(shown_[0].text, QStringLiteral("   VMT validation successful!    "));
+      QCOMPARE(shown_[0].icon, QMessageBox::Information);
+      QVERIFY(win_->VMT_Close());
+      QVERIFY(shown_.size() == 1);  // unchanged: no prompt
+    }
+  }
+
+  void editsMarkModifiedAndTheClosePromptDecides() {
+    writeFile(file("a.vmt"), "\"UnlitGeneric\"\r\n{\r\n}\r\n");
+    open(file("a.vmt"));
+    editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor(), "x");
+    QVERIFY(VMTState.Modified);
+
+    answer_ = QMessageBox::Cancel;
+    QVERIFY(!win_->VMT_Close());
+    QCOMPARE(shown_.back().text, QStringLiteral("Save changes to \"a.vmt\"?"));
+    QCOMPARE(shown_.back().icon, QMessageBox::Warning);
+    QCOMPARE(shown_.back().buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QVERIFY(editor()->toPlainText().endsWith(QLatin1Char('x')));
+
+    answer_ = QMessageBox::Yes;
+    QVERIFY(win_->VMT_Close());
+    QCOMPARE(readFile(file("a.vmt")), QByteArray("\"UnlitGeneric\"\r\n{\r\n}x\r\n"));
+    QVERIFY(editor()->toPlainText().isEmpty());
+    QVERIFY(VMTState.FileName.isEmpty() && !VMTState.Modified);
+  }
+
+  void newMaterialIsUntitledAndUnmodified() {
+    win_->VV_ClickEvent(1);
+    QCOMPARE(editor()->toPlainText(), QString::fromLatin1(NewMaterialTemplate).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QVERIFY(!VMTState.Modified);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Untitled"));
+    shown_.clear();
+    QVERIFY(win_->VMT_Close());
+    QVERIFY(shown_.empty());
+  }
+
+  void saveOnUntitledProposesUntitledAndCancelKeepsEverything() {
+    win_->VV_ClickEvent(1);
+    QTest::keyClicks(editor(), "x");
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+      proposed = d->selectedFiles().value(0);
+      d->reject();
+    });
+    answer_ = QMessageBox::Yes;
+    QVERIFY(!win_->VMT_Close());  // Yes, then Cancel in Save As
+    QCOMPARE(QFileInfo(proposed).fileName(), QStringLiteral("Untitled"));
+    QVERIFY(VMTState.Modified);
+    QVERIFY(VMTState.FileName.isEmpty());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Untitled"));
+
+    onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, file("new")); });
+    QVERIFY(win_->VMT_Save());
+    QCOMPARE(VMTState.FileName, file("new.vmt"));
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - new.vmt"));
+    QVERIFY(readFile(file("new.vmt")).startsWith("x\"LightmappedGeneric\"\r\n{\r\n"));
+  }
+
+  void packageMaterialIsUntitledAndKeepsItsLineBreaks() {
+    win_->setWindowTitle(QStringLiteral("Morvane - before"));
+    VMT_LoadFromBuffer("\"Sprite\"\n{\n\t\"$basetexture\" \"a\"\n}\n");
+    QVERIFY(!VMTState.Modified && VMTState.FileName.isEmpty());
+    QCOMPARE(editor()->document()->blockCount(), 4);
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+      proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
+      chooseFile(d, file("sprite"));
+    });
+    QVERIFY(win_->VMT_Save());
+    QCOMPARE(proposed, QStringLiteral("Untitled"));
+    QCOMPARE(readFile(file("sprite.vmt")), QByteArray("\"Sprite\"\n{\n\t\"$basetexture\" \"a\"\n}\n"));
+  }
+
+  void saveAsNamesTheFileByItsType() {
+    const struct {
+      const char* chosen;
+      int filter;
+      const char* written;
+    } rows[] = {{"caps.VMT", 1, "caps.VMT"}, {"notes.txt", 1, "notes.txt.vmt"}, {"bare", 2, "bare"}};
+    win_->VV_ClickEvent(1);
+    for (const auto& r : rows) {
+      onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, file(r.chosen), r.filter); });
+      QVERIFY(win_->VMT_SaveAs());
+      QCOMPARE(VMTState.FileName, file(r.written));
+      QVERIFY(QFileInfo::exists(file(r.written)));
+    }
+    QVERIFY(!QFileInfo::exists(file("bare.vmt")));
+  }
+
+  void addedExtensionNeverReplacesAFileUnasked() {
+    writeFile(file("old.txt.vmt"), "keep");
+    win_->VV_ClickEvent(1);
+    answer_ = QMessageBox::No;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, file("old.txt")); });
+    QVERIFY(!win_->VMT_SaveAs());
+    QCOMPARE(shown_.back().icon, QMessageBox::Warning);
+    QVERIFY(shown_.back().text.contains(QStringLiteral("old.txt.vmt")));
+    QCOMPARE(readFile(file("old.txt.vmt")), QByteArray("keep"));
+    QVERIFY(VMTState.FileName.isEmpty());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Untitled"));
+  }
+
+  void failedSaveKeepsTheNameAndTheModifiedFlag() {
+    writeFile(file("a.vmt"), "\"A\"\n{\n}\n");
+    open(file("a.vmt"));
+    QTest::keyClicks(editor(), "x");
+    QVERIFY(QDir().mkdir(file("a.vmt.tmp")));  // nothing else can stop root from writing
+    QFile::remove(file("a.vmt"));
+    QVERIFY(QDir().mkdir(file("a.vmt")));  // the target is now a folder
+    QVERIFY(!win_->VMT_Save());
+    QCOMPARE(shown_.back().text, QStringLiteral("Cannot create file \"a.vmt\""));
+    QVERIFY(VMTState.Modified);
+    QCOMPARE(VMTState.FileName, file("a.vmt"));
+  }
+
+  void htmlExportProposesUntitledAndWritesThePage() {
+    win_->VV_ClickEvent(1);
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+      proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
+      chooseFile(d, file("page.html"));
+    });
+    QVERIFY(win_->VMT_SaveAsHTML());
+    QCOMPARE(proposed, QStringLiteral("Untitled.html"));
+    const QByteArray page = readFile(file("page.html"));
+    QVERIFY(page.startsWith("<!DOCTYPE html>\r\n"));
+    QVERIFY(page.contains("<title>Untitled</title>"));
+    QVERIFY(page.contains("<span style=\"color:#800080\">$basetexture</span>"));
+    QVERIFY(page.endsWith("</html>\r\n"));
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Untitled"));
+    QVERIFY(VMTState.FileName.isEmpty());
+  }
+
+  void brokenMaterialMovesTheCaretToTheReportedLine() {
+    win_->VV_ClickEvent(1);
+    editor()->SetTextFromCode(QStringLiteral("\"A\"\n{\n\t\"$a\" \"1\"\n\t\"$b\"\n}\n"));
+    editor()->moveCursor(QTextCursor::Start);
+    editor()->moveCursor(QTextCursor::Right);
+    win_->VMT_Validate();
+    QCOMPARE(shown_.size(), size_t(1));
+    QCOMPARE(shown_[0].icon, QMessageBox::Critical);
+    QCOMPARE(shown_[0].caption, QStringLiteral("Morvane"));
+    QVERIFY(!shown_[0].text.contains(QLatin1Char('\n')) || !shown_[0].text.startsWith(QStringLiteral("Material")));
+    const int line = editor()->CaretY();
+    QVERIFY2(line >= 4, qPrintable(shown_[0].text));
+    QVERIFY(shown_[0].text.contains(QStringLiteral("line %1").arg(line)));
+    QCOMPARE(editor()->CaretX(), 2);  // the column stays
+
+    shown_.clear();
+    editor()->SetTextFromCode(QStringLiteral("  \n\t\n"));
+    win_->VMT_Validate();
+    QVERIFY(shown_.empty());
+  }
+
+  void commentAndUncommentWholeLines() {
+    win_->VV_ClickEvent(1);
+    const QString before = editor()->toPlainText();
+    QTextCursor c(editor()->document()->findBlockByNumber(2));
+    c.setPosition(editor()->document()->findBlockByNumber(5).position(), QTextCursor::KeepAnchor);
+    editor()->setTextCursor(c);
+    win_->VMT_CommentCode();
+    QCOMPARE(editor()->document()->findBlockByNumber(2).text(), QStringLiteral("//\t\"$basetexture\" \"\""));
+    QCOMPARE(editor()->document()->findBlockByNumber(4).text(), QStringLiteral("//\t\"%keywords\" \"my_textures\""));
+    QCOMPARE(editor()->document()->findBlockByNumber(5).text(), QStringLiteral("}"));  // not joined
+    QVERIFY(VMTState.Modified);
+
+    c = QTextCursor(editor()->document()->findBlockByNumber(2));
+    c.setPosition(editor()->document()->findBlockByNumber(5).position(), QTextCursor::KeepAnchor);
+    editor()->setTextCursor(c);
+    win_->VMT_UnComment();
+    QCOMPARE(editor()->toPlainText(), before);
+    editor()->undo();
+    editor()->undo();
+    QCOMPARE(editor()->toPlainText(), before);
+  }
+
+  void insertPathAndColour() {
+    win_->VV_ClickEvent(1);
+    writeFile(file("game/materials/brick/wall01.vtf"), "VTF");
+    editor()->moveCursor(QTextCursor::End);
+    onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, file("game/materials/brick/wall01.vtf")); });
+    win_->VMT_InsertPath();
+    QVERIFY(editor()->LineText().endsWith(QStringLiteral("}\"brick/wall01\"")));
+
+    onNextDialog<QColorDialog>([](QColorDialog* d) {
+      QCOMPARE(d->currentColor(), QColor(Qt::white));
+      QCOMPARE(QColorDialog::customColor(0), QColor(255, 0, 0));
+      QCOMPARE(QColorDialog::customColor(2), QColor(0, 0, 255));
+      d->setCurrentColor(QColor(255, 128, 0));
+      d->accept();
+    });
+    win_->VMT_InsertColor();
+    QVERIFY(editor()->LineText().endsWith(QStringLiteral("\"brick/wall01\"255 128 0")));
+  }
+
+  void typingOpensThePopupAndEnterCompletesWithAQuote() {
+    win_->VV_ClickEvent(1);
+    win_->activateWindow();
+    editor()->setFocus();
+    QTextCursor c(editor()->document()->findBlockByNumber(3));
+    c.movePosition(QTextCursor::EndOfBlock);
+    editor()->setTextCursor(c);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    for (char ch : QByteArray("\t\"$bas")) {
+      QTest::keyClick(editor(), ch);
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(SynCompletion->IsShown());
+    QCOMPARE(SynCompletion->Form()->AssignedList.front(), std::string("$basetexture"));
+    QTest::qWait(50);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(MORVANE_TEST_BIN_DIR "/completion.png"));
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QCOMPARE(editor()->LineText(), QStringLiteral("\t\"$basetexture\""));
+    QVERIFY(!SynCompletion->IsShown());
+    QTest::qWait(50);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral(MORVANE_TEST_BIN_DIR "/completed.png"));
+
+    Options.AutoCompletion = false;
+    QTest::keyClick(editor(), Qt::Key_Return);
+    for (char ch : QByteArray("$bas")) QTest::keyClick(editor(), ch);
+    QVERIFY(!SynCompletion->IsShown());
+  }
+};
+
+QTEST_MAIN(MaterialWindowTest)
+#include "window_test.moc"
