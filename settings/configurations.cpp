@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QCursor>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -600,7 +601,9 @@ void TWin_Configurations::VexaList01Click() {
   } else if (row == 10) {
     VexaColorBox->SetBrush(VexaEditor->ActiveLineColor());
   } else if (row == 11) {
-    if (const std::optional<QFont> chosen = ChooseFont(VexaEditor->font(), this))
+    // The dialog shows the family the editor really draws with.
+    const QFont initial(QFontInfo(VexaEditor->font()).family(), VexaEditor->font().pointSize());
+    if (const std::optional<QFont> chosen = ChooseFont(initial, this))
       VexaEditor->setFont(EditorFont(chosen->family(), chosen->pointSize()));
   }
   // 4.
