@@ -11,6 +11,7 @@
 #include <exception>
 #include <memory>
 
+#include "associations.h"
 #include "pending_windows.h"
 #include "skin.h"
 #include "texlib.h"
@@ -105,8 +106,9 @@ int ProgramBlock(int argc, char** argv) {
   for (const QString& arg : raw) anySwitch = anySwitch || IsAssociationSwitch(arg);
   if (anySwitch) {
     QCoreApplication core(argc, argv);
-    REG_CheckCommandLine(raw);
-    return 0;
+    bool failed = false;
+    REG_CheckCommandLine(raw, &failed);
+    return failed ? 1 : 0;
   }
 
   QSurfaceFormat format;
