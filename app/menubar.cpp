@@ -7,8 +7,6 @@
 
 TMenuBarButton::TMenuBarButton(Id id, const SkinImage* bar, QWidget* parent) : SkinImage(parent), id_(id), bar_(bar) {
   setMouseTracking(true);
-  // A press that closes this button's open menu must not open it again.
-  setAttribute(Qt::WA_NoMouseReplay);
   static const char* names[] = {"MIB_File", "MIB_Edit", "MIB_View", "MIB_Config", "MIB_About"};
   setObjectName(QString::fromLatin1(names[id]));
 }
@@ -26,7 +24,10 @@ void TMenuBarButton::MouseLeave() {
 }
 
 void TMenuBarButton::mousePressEvent(QMouseEvent* event) {
-  if (Win_Vantor) Win_Vantor->MIB_FileMouseDown(this, event->button());
+  // The press that closed this button's own menu comes again once the menu is gone: it only
+  // closes the menu.
+  if (!Win_Vantor || Win_Vantor->PressClosedMenu(this)) return;
+  Win_Vantor->MIB_FileMouseDown(this, event->button());
 }
 
 void TMenuBarButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -69,9 +70,19 @@ void TWin_Vantor::VV_RepaintButton() {
     if (button->Tag == 0) button->MouseLeave();
 }
 
+QMenu* TWin_Vantor::MenuOf(const TMenuBarButton* button) const {
+  if (button == MIB_File) return PM_File;
+  if (button == MIB_Edit) return PM_Editor;
+  if (button == MIB_View) return PM_View;
+  return nullptr;
+}
+
+bool TWin_Vantor::PressClosedMenu(const TMenuBarButton* button) const {
+  const QMenu* menu = MenuOf(button);
+  return menu && lastClosedMenu_ == menu && lastClosedAt_.isValid() && lastClosedAt_.elapsed() < 40;
+}
+
 void TWin_Vantor::popupUnder(TMenuBarButton* button, QMenu* menu) {
-  // A press that only dismissed this very menu does not open it again.
-  if (lastClosedMenu_ == menu && lastClosedAt_.isValid() && lastClosedAt_.elapsed() < 120) return;
   menu->exec(button->mapToGlobal(QPoint(0, button->height())));
 }
 

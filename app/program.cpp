@@ -8,11 +8,14 @@
 #include <QFontDatabase>
 #include <QSurfaceFormat>
 
+#include <exception>
 #include <memory>
 
+#include "associations.h"
 #include "pending_windows.h"
 #include "skin.h"
 #include "texlib.h"
+#include "utils.h"
 #include "vantor.h"
 
 namespace {
@@ -55,19 +58,30 @@ QString AbsoluteArgument(const QString& arg) {
   return QFileInfo(QDir::current(), arg).absoluteFilePath();
 }
 
+namespace {
+
+// One window's creation; an exception is reported and the next window is still made.
+template <typename Window>
+void create(std::unique_ptr<Window>& holder, Window*& instance) {
+  try {
+    holder = std::make_unique<Window>();
+    instance = holder.get();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ShowError(QStringLiteral("Unknown error"));
+  }
+}
+
+}  // namespace
+
 void CreateSideWindows() {
-  about = std::make_unique<TWindow_About>();
-  Window_About = about.get();
-  converter = std::make_unique<TWin_Converter>();
-  Win_Converter = converter.get();
-  convertDialog = std::make_unique<TWin_ConvertDialog>();
-  Win_ConvertDialog = convertDialog.get();
-  properties = std::make_unique<TWin_Properties>();
-  Win_Properties = properties.get();
-  configurations = std::make_unique<TWin_Configurations>();
-  Win_Configurations = configurations.get();
-  controlPanel = std::make_unique<TWin_ControlPanel>();
-  Win_ControlPanel = controlPanel.get();
+  create(about, Window_About);
+  create(converter, Win_Converter);
+  create(convertDialog, Win_ConvertDialog);
+  create(properties, Win_Properties);
+  create(configurations, Win_Configurations);
+  create(controlPanel, Win_ControlPanel);
 }
 
 void DestroySideWindows() {
@@ -92,8 +106,9 @@ int ProgramBlock(int argc, char** argv) {
   for (const QString& arg : raw) anySwitch = anySwitch || IsAssociationSwitch(arg);
   if (anySwitch) {
     QCoreApplication core(argc, argv);
-    REG_CheckCommandLine(raw);
-    return 0;
+    bool failed = false;
+    REG_CheckCommandLine(raw, &failed);
+    return failed ? 1 : 0;
   }
 
   QSurfaceFormat format;

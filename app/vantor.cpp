@@ -22,9 +22,9 @@
 #include "ini_file.h"
 #include "layout.h"
 #include "menubar.h"
+#include "messages.h"
 #include "pending_windows.h"
 #include "skin.h"
-#include "messages.h"
 #include "system.h"
 #include "texlib.h"
 #include "utils.h"
@@ -58,9 +58,9 @@ bool guarded(Step&& step) {
 
 std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
-QRect screenOf(const QWidget* w) {
+// The whole screen the window is centred on.
+QRect wholeScreen() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  Q_UNUSED(w);
   return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
 }
 
@@ -202,7 +202,7 @@ bool TWin_Vantor::FormCreate(const QStringList& args) {
   setMinimumSize(500, 379);
   setWindowState(Qt::WindowNoState);
   resize(800, 550);
-  const QRect screen = screenOf(this);
+  const QRect screen = wholeScreen();
   move(screen.x() + screen.width() / 2 - width() / 2, screen.y() + screen.height() / 2 - height() / 2);
   placeable_ = !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 
@@ -254,7 +254,7 @@ void TWin_Vantor::applyConfig(const TConfigValues& v) {
       for (const QScreen* s : QGuiApplication::screens())
         if (s->geometry().intersects(QRect(v.Left, v.Top, width(), height()))) onScreen = true;
       if (!onScreen) {
-        const QRect screen = screenOf(this);
+        const QRect screen = wholeScreen();
         move(screen.x() + screen.width() / 2 - width() / 2, screen.y() + screen.height() / 2 - height() / 2);
       }
     }
@@ -374,6 +374,10 @@ void TWin_Vantor::changeEvent(QEvent* event) {
 void TWin_Vantor::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), ToQColor(Color));
+  try {
+    FormPaint();
+  } catch (...) {
+  }
 }
 
 void TWin_Vantor::SetWindowColor(int32_t color) {

@@ -93,6 +93,10 @@ class TWin_Vantor : public QWidget {
   void MIB_FileMouseMove(TMenuBarButton* button);
   void MIB_FileClick(TMenuBarButton* button);
   void VV_RepaintButton();
+  // The popup menu a menu-bar button opens, or nullptr.
+  QMenu* MenuOf(const TMenuBarButton* button) const;
+  // A press on a button right after its own menu closed: the closing press, passed on again.
+  bool PressClosedMenu(const TMenuBarButton* button) const;
 
   // ---- texture viewer
   void VTF_Open(const QString& fileName);

@@ -76,8 +76,8 @@ void VV_ListDrives(BrowserRows& rows);
 // The rows to show for `path`: the drive list when it is empty, else ListFolderRows.
 bool ListRows(const QString& path, bool filterVMT, BrowserRows& rows);
 
-// The row to select after the browser moved from oldPath to newPath: 0 when it went down or
-// sideways; going up, the row of the folder just left, or -1 when none matches.
+// The row to select after the browser moved from oldPath to newPath: going up to a folder that
+// holds oldPath, the row of the folder it was left through, or -1 when none matches; else 0.
 int SelectionAfterMove(const QString& oldPath, const QString& newPath, const BrowserRows& rows);
 
 // ---- Packages ----------------------------------------------------------------------------

@@ -123,10 +123,10 @@ bool ListRows(const QString& path, bool filterVMT, BrowserRows& rows) {
 }
 
 int SelectionAfterMove(const QString& oldPath, const QString& newPath, const BrowserRows& rows) {
-  if (newPath.size() >= oldPath.size()) return 0;
-  QStringView left(oldPath);
-  if (left.endsWith(QLatin1Char('/'))) left.chop(1);
-  left = left.mid(left.lastIndexOf(QLatin1Char('/')) + 1);
+  // Only a folder that holds the old one counts as going up.
+  if (newPath.size() >= oldPath.size() || !oldPath.startsWith(newPath)) return 0;
+  QStringView left = QStringView(oldPath).mid(newPath.size());
+  left = left.left(left.indexOf(QLatin1Char('/')));
   if (left.isEmpty()) return 0;
   const QString wanted = QLatin1Char('*') + left.toString();
   for (size_t i = 0; i < rows.size(); ++i)

@@ -1,6 +1,7 @@
 // The progress dialog. The run converts one row per turn of the event loop (a 0 ms timer), so
 // a cancel or a close takes effect between two files and never re-enters a conversion.
 #include <QApplication>
+#include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -41,7 +42,9 @@ TWin_ConvertDialog::TWin_ConvertDialog() : converter_(VC_ConvertRow) {
   bar.setColor(QPalette::Window, ToQColor(clWindow));
   bar.setColor(QPalette::Highlight, ToQColor(clActiveCaption));
   VexaProgressBar->setPalette(bar);
-  VexaDDec14 = new QWidget(this);
+  VexaDDec14 = new QFrame(this);  // a 1-pixel line around a window-coloured field
+  VexaDDec14->setFrameStyle(QFrame::Box | QFrame::Plain);
+  VexaDDec14->setLineWidth(1);
   VexaDDec14->setAutoFillBackground(true);
   VexaDDec14->resize(321, 137);
   VexaErrorLog = new QPlainTextEdit(this);
@@ -118,7 +121,8 @@ void TWin_ConvertDialog::showEvent(QShowEvent* event) {
   log.setColor(QPalette::Text, Qt::red);
   VexaErrorLog->setPalette(log);
   QPalette frame = VexaDDec14->palette();
-  frame.setColor(QPalette::Window, ToQColor(ShadeColor(cl3DLight, 10)));
+  frame.setColor(QPalette::Window, ToQColor(clWindow));
+  frame.setColor(QPalette::WindowText, ToQColor(ShadeColor(cl3DLight, 10)));
   VexaDDec14->setPalette(frame);
   if (Win_Converter) {
     const QRect batch = Win_Converter->frameGeometry();

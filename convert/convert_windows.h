@@ -10,6 +10,7 @@
 
 #include "batch.h"
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -148,7 +149,7 @@ class TWin_ConvertDialog : public QDialog {
   void setButtonCaption(const QString& caption);
 
   SkinImage* VexaEditTex01 = nullptr;
-  QWidget* VexaDDec14 = nullptr;
+  QFrame* VexaDDec14 = nullptr;
   QWidget* VexaBottomPanel = nullptr;
   SkinImage* VexaBottomBackground = nullptr;
   QTimer* stepTimer_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -24,7 +25,17 @@ bool setError(std::string* error, std::string text) {
   return false;
 }
 
-bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes, std::string* error) {
+// A byte block left uninitialised: every byte is overwritten before it is read.
+struct ByteBlock {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+  void allocate(size_t bytes) {
+    data.reset(new uint8_t[bytes ? bytes : 1]);
+    size = bytes;
+  }
+};
+
+bool readWholeFile(const std::string& fileName, ByteBlock& bytes, std::string* error) {
   const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return setError(error, "Can't open " + fileName + ": " + std::strerror(errno));
   struct Closer {
@@ -35,16 +46,16 @@ bool readWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes, std
   if (::fstat(fd, &info) != 0) return setError(error, "Can't read " + fileName + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return setError(error, "Can't read " + fileName + ": not a file");
   if (uint64_t(info.st_size) > UINT32_MAX) return setError(error, "Can't read " + fileName + ": too large");
-  bytes.resize(size_t(info.st_size));
+  bytes.allocate(size_t(info.st_size));
   size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < bytes.size) {
+    const ssize_t got = ::read(fd, bytes.data.get() + done, bytes.size - done);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return setError(error, "Can't read " + fileName + ": " + std::strerror(errno));
     if (got == 0) break;  // the file shrank while being read
     done += size_t(got);
   }
-  bytes.resize(done);
+  bytes.size = done;
   return true;
 }
 
@@ -72,13 +83,13 @@ struct TextureShape {
   int bpp;
 };
 
-bool loadTexture(uint32_t image, const std::vector<uint8_t>& bytes, const std::string& fileName,
+bool loadTexture(uint32_t image, const ByteBlock& bytes, const std::string& fileName,
                  TextureShape& shape, std::string* error) {
   const TVTFLibProcs& vl = VTFLibProcs;
   vl.vlSetInteger(0, 3);
   if (vl.vlBindImage(image) != 1) return setError(error, "The export image is not available");
   vl.vlImageDestroy();
-  if (vl.vlImageLoadLump(bytes.data(), vlUInt(bytes.size()), 0) != 1) {
+  if (vl.vlImageLoadLump(bytes.data.get(), vlUInt(bytes.size), 0) != 1) {
     const char* reason = vl.vlGetLastError ? vl.vlGetLastError() : nullptr;
     return setError(error, fileName + " is not a readable texture" +
                                (reason && *reason ? std::string(": ") + reason : std::string()));
@@ -104,17 +115,18 @@ bool exportImages(const TextureShape& shape, const std::string& outDir, const st
   const vlInt destination = destinationFormat(format, shape.bpp);
   const bool single = shape.frames == 1 && shape.faces == 1 && shape.slices == 1;
   // One buffer for every image in turn.
-  std::vector<uint8_t> pixels(size_t(shape.width) * shape.height * size_t(shape.bpp));
+  ByteBlock pixels;
+  pixels.allocate(size_t(shape.width) * shape.height * size_t(shape.bpp));
   for (uint32_t frame = 0; frame < shape.frames; ++frame)
     for (uint32_t face = 0; face < shape.faces; ++face)
       for (uint32_t slice = 0; slice < shape.slices; ++slice) {
         const std::string suffix = imageSuffix(single, frame, face, slice);
         const vlByte* source = vl.vlImageGetData(frame, face, slice, 0);
-        if (!source || vl.vlImageConvert(source, pixels.data(), shape.width, shape.height, shape.sourceFormat,
+        if (!source || vl.vlImageConvert(source, pixels.data.get(), shape.width, shape.height, shape.sourceFormat,
                                          destination) != 1)
           return setError(error, "Can't decode image " + (single ? std::string("0") : suffix.substr(1)));
         if (!VC_SaveImage(joinPath(outDir, baseName + suffix), format, int32_t(shape.width),
-                          int32_t(shape.height), shape.bpp, pixels.data(), error))
+                          int32_t(shape.height), shape.bpp, pixels.data.get(), error))
           return false;
       }
   return true;
@@ -127,7 +139,7 @@ bool VC_ConvertVTFInto(uint32_t image, const std::string& fileName, const std::s
   if (!VTFLib_Loaded()) return setError(error, "The texture library is not loaded");
   if (format > OutputDDS) return setError(error, "Unknown image format");
   try {
-    std::vector<uint8_t> bytes;
+    ByteBlock bytes;
     if (!readWholeFile(fileName, bytes, error)) return false;
     TextureShape shape{};
     if (!loadTexture(image, bytes, fileName, shape, error)) return false;

@@ -162,6 +162,7 @@ class Tree {
 
  private:
   HLItem* newItem();
+  void sortItems(HLItem** items, uint32_t count);
   std::vector<std::unique_ptr<HLItem[]>> chunks_;
   std::vector<size_t> chunkSizes_;
   size_t chunkUsed_ = 0;
@@ -170,7 +171,15 @@ class Tree {
   NamePool names_;
   std::unordered_map<std::string, HLItem*> folderByPath_;
   std::unordered_map<std::string, HLItem*> subfolder_;  // key: parent pointer bytes + name
+  std::string key_, pathKey_;
+  std::vector<HLItem*> folders_;
   std::vector<HLItem*> childStore_;
+  struct SortSlot {
+    uint64_t key;
+    uint32_t order;
+    HLItem* item;
+  };
+  std::vector<SortSlot> sortScratch_;
 };
 
 // One contiguous piece of a file's bytes: [filePos, filePos+length) of the file comes from

@@ -82,6 +82,7 @@ Tree::Tree() {
   root_ = newItem();
   root_->type = HL_ITEM_FOLDER;
   root_->name = "";
+  folders_.push_back(root_);
 }
 
 HLItem* Tree::newItem() {
@@ -102,24 +103,28 @@ static void link(HLItem* parent, HLItem* child) {
   ++parent->childCount;
 }
 
+// Look-ups reuse one key buffer, so that finding a known folder allocates nothing.
 HLItem* Tree::childFolder(HLItem* parent, std::string_view name) {
-  std::string key(reinterpret_cast<const char*>(&parent), sizeof parent);
-  key.append(name);
-  auto [it, isNew] = subfolder_.try_emplace(std::move(key), nullptr);
-  if (!isNew) return it->second;
+  key_.assign(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key_.append(name);
+  auto found = subfolder_.find(key_);
+  if (found != subfolder_.end()) return found->second;
   HLItem* f = newItem();
   f->type = HL_ITEM_FOLDER;
   f->name = names_.add(name);
   f->nameLength = static_cast<uint32_t>(name.size());
   link(parent, f);
-  it->second = f;
+  subfolder_.emplace(key_, f);
+  folders_.push_back(f);
   return f;
 }
 
 HLItem* Tree::folder(std::string_view path) {
   if (path.empty()) return root_;
-  auto [it, isNew] = folderByPath_.try_emplace(std::string(path), nullptr);
-  if (!isNew) return it->second;
+  pathKey_.assign(path);
+  auto found = folderByPath_.find(pathKey_);
+  if (found != folderByPath_.end()) return found->second;
+  auto it = folderByPath_.emplace(pathKey_, nullptr).first;
   HLItem* f = root_;
   forEachPart(path, [&](std::string_view part) {
     if (isUsablePart(part)) f = childFolder(f, part);
@@ -159,29 +164,62 @@ bool Tree::addFileByPath(std::string_view path, uint64_t size, uint64_t ref) {
   return true;
 }
 
+namespace {
+
+// Eight lower-cased bytes of a name from offset, big-endian, zeros past its end: comparing
+// keys compares those bytes as compareIgnoringCase would.
+uint64_t sortKey(std::string_view name, size_t offset) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = offset + i < name.size() ? lower(static_cast<unsigned char>(name[offset + i])) : 0;
+    key = key << 8 | c;
+  }
+  return key;
+}
+
+}  // namespace
+
+// Names in one folder tend to share a prefix (texture_01, texture_02): the items are sorted by
+// a key of the eight bytes after it, and only equal keys compare whole names.
+void Tree::sortItems(HLItem** items, uint32_t count) {
+  auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
+  if (count < 2 || std::is_sorted(items, items + count, before)) return;
+  std::string_view firstName = items[0]->nameView();
+  size_t common = firstName.size();
+  for (uint32_t i = 1; i < count && common > 0; ++i) {
+    std::string_view n = items[i]->nameView();
+    size_t j = 0, limit = std::min(common, n.size());
+    while (j < limit && lower(static_cast<unsigned char>(n[j])) == lower(static_cast<unsigned char>(firstName[j]))) ++j;
+    common = j;
+  }
+  sortScratch_.resize(count);
+  SortSlot* keyed = sortScratch_.data();
+  for (uint32_t i = 0; i < count; ++i) keyed[i] = {sortKey(items[i]->nameView(), common), i, items[i]};
+  std::sort(keyed, keyed + count, [](const SortSlot& a, const SortSlot& b) {
+    if (a.key != b.key) return a.key < b.key;
+    if (int c = compareNames(a.item->nameView(), b.item->nameView())) return c < 0;
+    return a.order < b.order;
+  });
+  for (uint32_t i = 0; i < count; ++i) items[i] = keyed[i].item;
+}
+
 void Tree::finish() {
   childStore_.assign(count_ > 0 ? count_ - 1 : 0, nullptr);
   size_t next = 0;
-  for (size_t k = 0; k < chunks_.size(); ++k) {
-    HLItem* chunk = chunks_[k].get();
-    size_t n = k + 1 == chunks_.size() ? chunkUsed_ : chunkSizes_[k];
-    for (size_t i = 0; i < n; ++i) {
-      HLItem* item = &chunk[i];
-      if (item->type != HL_ITEM_FOLDER) continue;
-      // The build list is newest first: filled from the back it is in insertion order.
-      HLItem* child = item->firstChild;
-      HLItem** first = childStore_.data() + next;
-      for (uint32_t k = item->childCount; k > 0; --k, child = child->nextSibling) first[k - 1] = child;
-      item->firstChild = nullptr;
-      next += item->childCount;
-      item->children = item->childCount ? first : nullptr;
-      auto before = [](const HLItem* a, const HLItem* b) { return compareNames(a->nameView(), b->nameView()) < 0; };
-      if (!std::is_sorted(first, first + item->childCount, before))
-        std::stable_sort(first, first + item->childCount, before);
-    }
+  for (HLItem* folder : folders_) {
+    // The build list is newest first: filled from the back it is in insertion order.
+    HLItem* child = folder->firstChild;
+    HLItem** first = childStore_.data() + next;
+    for (uint32_t k = folder->childCount; k > 0; --k, child = child->nextSibling) first[k - 1] = child;
+    folder->firstChild = nullptr;
+    next += folder->childCount;
+    folder->children = folder->childCount ? first : nullptr;
+    sortItems(first, folder->childCount);
   }
   folderByPath_.clear();
   subfolder_.clear();
+  folders_.clear();
+  folders_.shrink_to_fit();
 }
 
 }  // namespace hl

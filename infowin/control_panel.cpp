@@ -138,7 +138,14 @@ TWin_ControlPanel::TWin_ControlPanel(TextureControls* controls)
 
   unplaced_ = Options.ControlLeft == infowin::kUnplaced && Options.ControlTop == infowin::kUnplaced;
   if (!unplaced_) move(Options.ControlLeft, Options.ControlTop);
-  if (Options.ControlVisible) show();
+  if (Options.ControlVisible) {
+    show();
+    // The main window appears after the panel; a display without a window manager stacks
+    // windows in the order they appear, so the panel is raised once the main window is up.
+    QTimer::singleShot(0, this, [this] {
+      if (isVisible()) raise();
+    });
+  }
 }
 
 void TWin_ControlPanel::UpdateCounters() {

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFont>
-#include <QImage>
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>

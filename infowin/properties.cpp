@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -60,8 +61,8 @@ void setBackground(QWidget* w, TColor color) {
 
 QLineEdit* addRow(QWidget* page, const char* label, int top, const char* name) {
   auto* caption = new QLabel(QString::fromLatin1(label), page);
-  caption->move(16, top);
-  caption->adjustSize();
+  caption->setGeometry(16, top, 80, 17);
+  caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto* edit = new QLineEdit(QString::fromLatin1(TWin_Properties::kUnfilled), page);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setGeometry(96, top, 224, 17);
@@ -142,10 +143,15 @@ void drawTick(QImage& image, int y, QRgb color) {
     drawLineExcludingEnd(image, kPoints[i][0], y + kPoints[i][1], kPoints[i + 1][0], y + kPoints[i + 1][1], color);
 }
 
+// The pages' client area, known before a hidden page is laid out.
+QSize pageSize(const QTabWidget* pages) {
+  return {pages->width(), pages->height() - pages->tabBar()->sizeHint().height()};
+}
+
 // The printer's size: at least the scroll box's client area, as wide as the client area is
 // once a vertical scroll bar has taken its part.
-QSize printerSize(const QScrollArea* area, int contentHeight) {
-  const QSize client = area->maximumViewportSize();
+QSize printerSize(const QTabWidget* pages, const QScrollArea* area, int contentHeight) {
+  const QSize client = pageSize(pages);
   const int height = std::max(contentHeight, client.height());
   int width = client.width();
   if (height > client.height()) width -= area->verticalScrollBar()->sizeHint().width();
@@ -176,6 +182,11 @@ TWin_Properties::TWin_Properties() {
   VexaPC1->setObjectName(QStringLiteral("VexaPC1"));
   VexaPC1->setGeometry(0, 0, 337, 394);
   VexaPC1->setDocumentMode(true);
+  // Four tabs side by side in the window's width, as narrow as their captions.
+  VexaPC1->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 2px 3px; margin-right: 1px; border: 1px solid palette(mid);"
+                     " border-bottom: none; background: palette(button); }"
+                     "QTabBar::tab:selected { background: palette(window); }"));
+  VexaPC1->setUsesScrollButtons(false);
   QWidget* pages[4];
   const char* captions[4] = {" General ", " Image flags ", " Thumbnail ", " Resource "};
   for (int i = 0; i < 4; ++i) {
@@ -320,7 +331,7 @@ void TWin_Properties::fillResources() {
 
 void TWin_Properties::VP_FlagsUpdateImage() {
   const int rowHeight = tableRowHeight(font());
-  const QSize size = printerSize(VexaScrollBar1, kFlagRows * rowHeight + 1);
+  const QSize size = printerSize(VexaPC1, VexaScrollBar1, kFlagRows * rowHeight + 1);
   QImage image(size, QImage::Format_RGB32);
   image.fill(ToQColor(clWindow));
   {
@@ -349,7 +360,7 @@ void TWin_Properties::VP_ResourcesUpdateImage() {
   const QFontMetrics metrics(font());
   const int rowHeight = tableRowHeight(font());
   const int nameColumn = VP_NameColumnWidth();
-  const QSize size = printerSize(VexaScrollBar, (static_cast<int>(ResourceLines.size()) + 1) * rowHeight + 1);
+  const QSize size = printerSize(VexaPC1, VexaScrollBar, (static_cast<int>(ResourceLines.size()) + 1) * rowHeight + 1);
   const int width = size.width();
   QImage image(size, QImage::Format_RGB32);
   image.fill(ToQColor(clWindow));

@@ -289,12 +289,41 @@ TSynCompletionProposal::TSynCompletionProposal(QObject* parent)
 TSynCompletionProposal::~TSynCompletionProposal() { delete fForm; }
 
 void TSynCompletionProposal::SetEditor(TVexaEditor* editor) {
+  if (fEditor) {
+    fEditor->removeEventFilter(this);
+    fEditor->viewport()->removeEventFilter(this);
+    fEditor->window()->removeEventFilter(this);
+  }
   fEditor = editor;
   fForm->CurrentEditor = editor;
   if (editor) {
     editor->SetCompletion(this);
+    editor->installEventFilter(this);
+    editor->viewport()->installEventFilter(this);
+    editor->window()->installEventFilter(this);
     SetFont(editor->font());
   }
+}
+
+// The popup belongs to the caret: it goes when the user clicks into the text, the editor is
+// hidden, its window moves or another control takes the focus. A change of the active window leaves it, since
+// some window systems activate the window under the pointer.
+bool TSynCompletionProposal::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Hide:
+    case QEvent::Move:
+      CancelCompletion();
+      break;
+    case QEvent::FocusOut:
+      if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
+          static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        CancelCompletion();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TSynCompletionProposal::SetFont(const QFont& font) {

@@ -101,6 +101,9 @@ class TSynCompletionProposal : public QObject {
   QString EndOfTokenChr = QStringLiteral("()[].");
   int Width = 340;
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QString WordBeforeCaret() const;
   void Filter();

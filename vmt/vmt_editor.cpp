@@ -40,9 +40,15 @@ void TVexaEditor::UpdateTabStops() { setTabStopDistance(kTabColumns * fontMetric
 void TVexaEditor::SetTextFromCode(const QString& text) {
   fSettingText = true;
   setPlainText(AnsiSafeText(text));
-  fLastText = toPlainText();
+  fLastText = Text();
   fSettingText = false;
   UpdateActiveLine();
+}
+
+QString TVexaEditor::Text() const {
+  QString text = document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+  return text;
 }
 
 void TVexaEditor::SetHighlighter(TSynVMTSyn* highlighter) {
@@ -54,7 +60,7 @@ void TVexaEditor::SetHighlighter(TSynVMTSyn* highlighter) {
 // the text is an edit. Text set from code (setPlainText, clear) empties the undo history,
 // which no edit, undo or redo does.
 void TVexaEditor::OnContentsChanged() {
-  QString now = toPlainText();
+  QString now = Text();
   if (now == fLastText) return;
   fLastText = std::move(now);
   if (fSettingText || (!document()->isUndoAvailable() && !document()->isRedoAvailable())) return;
@@ -215,8 +221,12 @@ void TVexaEditor::inputMethodEvent(QInputMethodEvent* e) {
   QPlainTextEdit::inputMethodEvent(&safe);
 }
 
+bool TVexaEditor::canInsertFromMimeData(const QMimeData* source) const {
+  return source && source->hasText() && !source->hasUrls();
+}
+
 void TVexaEditor::insertFromMimeData(const QMimeData* source) {
-  if (!source || !source->hasText()) return;
+  if (!canInsertFromMimeData(source)) return;
   QTextCursor c = textCursor();
   c.insertText(AnsiSafeText(source->text()));
   setTextCursor(c);

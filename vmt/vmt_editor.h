@@ -20,8 +20,9 @@ class TVexaEditor : public QPlainTextEdit {
   // Text set from code is no edit: Changed is not raised and the undo history starts afresh.
   void SetTextFromCode(const QString& text);
   void ClearFromCode() { SetTextFromCode(QString()); }
-  // The lines joined by LF.
-  QString Text() const { return toPlainText(); }
+  // The lines joined by LF, every character as it stands (toPlainText turns no-break spaces
+  // into blanks, which would change the bytes saved).
+  QString Text() const;
 
   void SetHighlighter(TSynVMTSyn* highlighter);
   TSynVMTSyn* Highlighter() const { return fHighlighter; }
@@ -50,6 +51,8 @@ class TVexaEditor : public QPlainTextEdit {
   void ReplaceSelection(const QString& text);
 
   int GutterWidth() const;
+  // Text only: dropped files go on to the window, which opens them.
+  bool canInsertFromMimeData(const QMimeData* source) const override;
   static constexpr int kTabColumns = 4;
 
  signals:

@@ -4,6 +4,7 @@
 #include <QTextDocument>
 
 #include "vmt_codec.h"
+#include "vmt_state.h"
 
 TSynVMTSyn::TSynVMTSyn(QObject* parent) : QSyntaxHighlighter(parent) {
   static constexpr const char* names[VmtAttributeCount] = {"Comment", "Header", "Key", "Number", "Parametre",
@@ -24,6 +25,8 @@ TSynVMTSyn::TSynVMTSyn(QObject* parent) : QSyntaxHighlighter(parent) {
   ParametreAttri->Foreground = 0x004599;
   HeaderAttri->Foreground = clNavy;
 }
+
+QString TSynVMTSyn::GetSampleSource() { return TextFromAnsi(NewMaterialTemplate); }
 
 bool TSynVMTSyn::IsIdentChar(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||

@@ -28,6 +28,8 @@ class TSynVMTSyn : public QSyntaxHighlighter {
 
   static QString GetLanguageName() { return QStringLiteral("VMT"); }
   static QString GetDefaultFilter() { return QStringLiteral("Valve Material Type (*.vmt)|*.vmt"); }
+  // The text editors show when they ask for a sample: a new material's text.
+  static QString GetSampleSource();
   static bool IsIdentChar(uint8_t c);
 
   int GetAttribCount() const { return VmtAttributeCount; }

@@ -3,12 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "cp1252.h"
 #include "ini_file.h"
 #include "message_box.h"
+#include "messages.h"
 #include "options.h"
 #include "skin.h"
-#include "messages.h"
 #include "system.h"
 #include "utils.h"
 #include "vantor.h"
@@ -71,10 +70,12 @@ QPlainTextEdit* TWin_Vantor::MakeEditor() {
 
 void TWin_Vantor::VMT_CreateHighlighter() {
   VMTHighlighter = new TSynVMTSyn(this);
+  connect(VMTHighlighter, &QObject::destroyed, [] { VMTHighlighter = nullptr; });
   TVexaEditor* editor = Editor(this);
   editor->SetHighlighter(VMTHighlighter);
   editor->SetSelectedColors(SkinSelectionColor, SkinSelectionTextColor);
   SynCompletion = new TSynCompletionProposal(this);
+  connect(SynCompletion, &QObject::destroyed, [] { SynCompletion = nullptr; });
   SynCompletion->SetEditor(editor);
 }
 
@@ -106,7 +107,7 @@ void VMT_LoadFromBuffer(const QByteArray& bytes) {
 }
 
 static bool WriteMaterial(const QString& path) {
-  return WriteFileAtomically(path, EncodeMaterial(Win_Vantor->VexaEditor->toPlainText(), MaterialBreaks));
+  return WriteFileAtomically(path, EncodeMaterial(Editor(Win_Vantor)->Text(), MaterialBreaks));
 }
 
 bool TWin_Vantor::VMT_Save() {
@@ -152,8 +153,9 @@ bool TWin_Vantor::VMT_SaveAsHTML() {
   int filterIndex = 1;
   if (!ExecuteSaveDialog(chosen, QString::fromLatin1(kHtmlFilter), filterIndex)) return false;
   try {
-    QStringList lines = ExportVmtHtml(VexaEditor->toPlainText().split(QLatin1Char('\n')), *VMTHighlighter,
-                                      VMT_GetFileName());
+    TSynVMTSyn fallback;
+    QStringList lines = ExportVmtHtml(Editor(this)->Text().split(QLatin1Char('\n')),
+                                      VMTHighlighter ? *VMTHighlighter : fallback, VMT_GetFileName());
     StripLeadingNonHtml(lines);
     QByteArray page;
     for (const QString& line : lines) page += line.toUtf8() + "\r\n";
@@ -181,7 +183,7 @@ bool TWin_Vantor::VMT_Close() {
 }
 
 void TWin_Vantor::VMT_Validate() {
-  QString text = VexaEditor->toPlainText();
+  QString text = Editor(this)->Text();
   text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
   const ValidationResult result = ValidateMaterialText(AnsiFromText(text));
   if (result.outcome == ValidationOutcome::Valid) {

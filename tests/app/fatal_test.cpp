@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "associations.h"
 #include "message_box.h"
 #include "program.h"
 #include "system.h"
@@ -65,11 +66,14 @@ TEST(FatalStartUp, SwitchesEndTheRunWithoutAWindow) {
   });
   // No data folder at all: a window's start-up would fail with a box.
   platform::SetDataFolderOverride(QStringLiteral("/nonexistent-morvane-data"));
+  // The associations go to a store in memory, never to the user's desktop.
+  SetRegistryStoreFactory([] { return std::make_unique<platform::MemoryRegistryStore>(); });
   char name[] = "Morvane";
   char sw[] = "-regvtf";
   char file[] = "x.vtf";
   char* argv[] = {name, sw, file, nullptr};
   EXPECT_EQ(ProgramBlock(3, argv), 0);
+  SetRegistryStoreFactory({});
   platform::SetMessageBoxHook({});
   platform::SetDataFolderOverride({});
   EXPECT_TRUE(shown.empty());

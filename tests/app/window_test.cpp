@@ -2,6 +2,9 @@
 // dispatcher, the menu states, the keyboard map, the menu bar, drops and the message hook.
 #include <QApplication>
 #include <QClipboard>
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -14,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -99,6 +103,15 @@ void answerFileDialog(const QString& file, int filterIndex, bool accept, int att
 }
 
 }  // namespace
+
+// Takes the URLs the program hands to the desktop.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> urls;
+ public slots:
+  void open(const QUrl& url) { urls << url; }
+};
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -786,6 +799,43 @@ class WindowTest : public QObject {
     QCOMPARE(view->Look(), 1);
   }
 
+  void pressOnTheOpenMenusButtonOnlyClosesIt() {
+    QVERIFY(start());
+    showWindow();
+    TMenuBarButton* file = win_->MIB_File;
+    int shows = 0;
+    connect(win_->PM_File, &QMenu::aboutToShow, this, [&shows] { ++shows; });
+    const auto send = [file](QEvent::Type type) {
+      QMouseEvent event(type, QPointF(10, 10), file->mapToGlobal(QPointF(10, 10)), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(file, &event);
+    };
+    QTimer::singleShot(200, [&] {
+      QWidget* popup = QApplication::activePopupWidget();
+      if (!popup) return;
+      // A press on the button closes the open menu, and the window system hands the same
+      // press to the button once the menu is gone; the release follows.
+      popup->close();
+      QTimer::singleShot(0, [&] {
+        send(QEvent::MouseButtonPress);
+        QTimer::singleShot(120, [&] { send(QEvent::MouseButtonRelease); });
+      });
+    });
+    // Whatever opens again is closed, so a fault cannot hang the run.
+    QTimer::singleShot(1500, [] {
+      if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(10, 10));
+    QTest::qWait(400);
+    QCOMPARE(shows, 1);
+    QCOMPARE(file->Tag, 0);
+    QVERIFY(file->Look() != 3);
+    // A later press opens it as usual.
+    dismissNextPopup();
+    QTest::mouseClick(file, Qt::LeftButton, {}, QPoint(10, 10));
+    QCOMPARE(shows, 2);
+  }
+
   // ---------------------------------------------------------------- drops and the hook
 
   void dropsOpenFilesAndListFolders() {
@@ -847,6 +897,103 @@ class WindowTest : public QObject {
     win_->VV_FileProc(fifo);
     win_->WMDropFiles(fifo);
     QCOMPARE(CurrentPath, deep + '/');
+  }
+
+  void wheelOverTheDisplayZoomsByWholeSteps() {
+    QVERIFY(start());
+    showWindow();
+    win_->InterfaceProc(2);
+    win_->VexaDisplay->setFocus();
+    QTRY_VERIFY(win_->VexaDisplay->hasFocus());
+    const auto wheel = [](QWidget* target, int delta) {
+      const QPointF at(target->width() / 2.0, target->height() / 2.0);
+      QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &event);
+    };
+    View3D.Mode3D = true;
+    View3D.Distance = -6.0f;
+    wheel(win_->VexaDisplay, 120);
+    const float oneStep = View3D.Distance;
+    QVERIFY(oneStep != -6.0f);
+    View3D.Distance = -6.0f;
+    wheel(win_->VexaDisplay, 40);
+    wheel(win_->VexaDisplay, 40);
+    QCOMPARE(View3D.Distance, -6.0f);
+    wheel(win_->VexaDisplay, 40);
+    QCOMPARE(View3D.Distance, oneStep);
+    wheel(win_->VexaDisplay, 0);
+    QCOMPARE(View3D.Distance, oneStep);
+    wheel(win_->VexaDisplay, -120);
+    QCOMPARE(View3D.Distance, -6.0f);
+
+    // Over the list the wheel is the list's own.
+    win_->VexaFileList->setFocus();
+    QTRY_VERIFY(win_->VexaFileList->hasFocus());
+    wheel(win_->VexaFileList->viewport(), 120);
+    QCOMPARE(View3D.Distance, -6.0f);
+  }
+
+  void opensARealTextureAndRoutesItsCommands() {
+    const QString texture = QStringLiteral(MORVANE_FIXTURES_DIR "/vtf/pillow/vtf_rgb888.vtf");
+    if (!QFileInfo(texture).isFile()) QSKIP("sample textures absent (../shared/fixtures)");
+    QVERIFY(start());
+    showWindow();
+    win_->VV_FileProc(texture);
+    QVERIFY(VTFState.Loaded);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - vtf_rgb888.vtf"));
+    QVERIFY(!win_->VexaDisplay->isHidden());
+    QVERIFY(win_->Timer_Repaint->isActive());
+    QCOMPARE(CurrentPath, QFileInfo(texture).absolutePath() + '/');
+    QCOMPARE(VTFState.Zoom, 100);
+
+    // Up and Down zoom while the list is not focused; Reset view brings 100 back.
+    win_->VexaDisplay->setFocus();
+    QTRY_VERIFY(win_->VexaDisplay->hasFocus());
+    QVERIFY(win_->FormKeyDown(Qt::Key_Up, {}));
+    QVERIFY(VTFState.Zoom > 100);
+    win_->VV_ClickEvent(26);
+    QCOMPARE(VTFState.Zoom, 100);
+    win_->VV_ClickEvent(25);
+    QVERIFY(VTFState.Zoom < 100);
+
+    QApplication::clipboard()->clear();
+    win_->VV_ClickEvent(12);
+    QTRY_VERIFY(!QApplication::clipboard()->image().isNull());
+
+    win_->VV_ClickEvent(5);
+    QVERIFY(!VTFState.Loaded);
+    QVERIFY(win_->VexaDisplay->isHidden());
+    QVERIFY(!win_->Timer_Repaint->isActive());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
+  }
+
+  void showInFolderOnlyForATextureOnDisk() {
+    // Folder URLs handed to the desktop are caught here instead of opening a file manager.
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QVERIFY(start());
+    QTemporaryDir folder;
+    writeFile(folder.filePath("t.vtf"), "x");
+    // Opened from a package that the browser has left: a same-named file in the current folder
+    // is not it.
+    const QString stray = QDir::current().filePath(QStringLiteral("t.vtf"));
+    writeFile(stray, "x");
+    VTFState.FilePath.clear();
+    VTFState.FileName = QStringLiteral("t.vtf");
+    win_->VV_ClickEvent(38);
+    QFile::remove(stray);
+    VTFState.FilePath = folder.path() + '/';
+    VTFState.FileName = QStringLiteral("gone.vtf");
+    win_->VV_ClickEvent(38);
+    QVERIFY(catcher.urls.isEmpty());
+    VTFState.FileName = QStringLiteral("t.vtf");
+    win_->VV_ClickEvent(38);
+    if (!QDBusConnection::sessionBus().isConnected()) {
+      QCOMPARE(catcher.urls.size(), 1);
+      QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(folder.path() + '/'));
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   }
 
   void busyListingDropsInputButNotPaints() {

@@ -143,7 +143,9 @@ TEST(Paths, SelectionAfterMove) {
       {"/games/", "/games/maps/", 0},      // down
       {"/games/a/", "/games/b/", 0},       // sideways
       {"/games/other/", "/games/", -1},    // no such row
-      {"/games/maps/", "/gam/", 3},
+      {"/games/maps/", "/gam/", 0},        // shorter, but elsewhere
+      {"/games/maps/deep/", "/games/", 3}, // two levels up: the folder left through
+      {"/a/long/way/down/", "/games/", 0},
       {"/", "", 0},
   };
   for (const Case& c : cases)

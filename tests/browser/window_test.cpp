@@ -176,6 +176,13 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(BusyLoading, false);
     QVERIFY(list()->hasFocus());
 
+    // Right selects the next texture row and opens it.
+    SelectListRow(list(), 0);
+    win_->VTF_Close();
+    QTest::keyClick(list(), Qt::Key_Right);
+    QCOMPARE(selectedText(), QStringLiteral(">brick.vtf"));
+    if (realTexture_) QVERIFY(VTFState.Loaded);
+
     // Enter enters the selected folder.
     SelectListRow(list(), rowOf("*maps"));
     QTest::keyClick(list(), Qt::Key_Return);

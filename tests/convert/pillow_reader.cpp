@@ -1,6 +1,8 @@
 #include "pillow_reader.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -42,8 +44,23 @@ PillowImage readWithPillow(const std::string& path) { return readWithPillow(std:
 
 std::vector<PillowImage> readWithPillow(const std::vector<std::string>& paths) {
   std::vector<PillowImage> images(paths.size());
+  // The pixels go to a folder of this call's own, never beside the images (which may be shared
+  // sample files, read by other tests at the same time).
+  std::string folder = (std::filesystem::temp_directory_path() / "morvane-pillow-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    for (PillowImage& image : images) image.failure = "no scratch folder";
+    return images;
+  }
+  struct Remove {
+    std::string folder;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } remove{folder};
+  auto rawPathOf = [&](size_t i) { return folder + "/" + std::to_string(i) + ".rgba"; };
   std::string command = std::string(kPython) + " " + quoted(PILLOW_SCRIPT);
-  for (const std::string& path : paths) command += " " + quoted(path) + " " + quoted(path + ".rgba");
+  for (size_t i = 0; i < paths.size(); ++i) command += " " + quoted(paths[i]) + " " + quoted(rawPathOf(i));
   int status = 0;
   const std::string output = run(command + " 2>&1", status);
   std::istringstream lines(output);
@@ -60,7 +77,7 @@ std::vector<PillowImage> readWithPillow(const std::vector<std::string>& paths) {
   }
   for (size_t i = 0; i < paths.size(); ++i) {
     PillowImage& image = images[i];
-    const std::string rawPath = paths[i] + ".rgba";
+    const std::string rawPath = rawPathOf(i);
     if (image.facts.empty()) {
       image.failure = "Pillow did not answer: " + output;
       continue;
@@ -72,7 +89,6 @@ std::vector<PillowImage> readWithPillow(const std::vector<std::string>& paths) {
     std::istringstream(image.facts["size"]) >> image.width >> image.height;
     std::ifstream raw(rawPath, std::ios::binary);
     image.rgba.assign(std::istreambuf_iterator<char>(raw), std::istreambuf_iterator<char>());
-    std::remove(rawPath.c_str());
     image.ok = image.rgba.size() == size_t(image.width) * size_t(image.height) * 4;
     if (!image.ok) image.failure = "short pixel data";
   }

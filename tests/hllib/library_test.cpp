@@ -87,6 +87,42 @@ TEST(Library, TreeKeepsItsIdentities) {
   hlDeletePackage(id);
 }
 
+// Names from a small alphabet with long shared prefixes and every case mix, some repeated:
+// the listing is ordered ignoring case, then by bytes, then as written.
+TEST(Library, ItemsAreOrderedByNameIgnoringCase) {
+  const char alphabet[] = {'a', 'A', 'b', 'B', '_', '1', '~', 'z'};
+  std::vector<pkgw::VpkFile> files;
+  std::vector<std::pair<std::string, size_t>> want;
+  uint32_t rng = 12345;
+  for (size_t i = 0; i < 400; ++i) {
+    std::string name = i % 3 ? "texture_prefix_" : "";
+    size_t length = 1 + (rng = rng * 1103515245 + 12345) % 12;
+    for (size_t k = 0; k < length; ++k) name += alphabet[(rng = rng * 1103515245 + 12345) >> 16 & 7];
+    if (i % 50 == 7) name = files[i / 2].path;  // a repeated name
+    files.push_back({name, Bytes(i % 7)});
+    want.push_back({name, i});
+  }
+  auto lowered = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::stable_sort(want.begin(), want.end(), [&](const auto& a, const auto& b) {
+    std::string la = lowered(a.first), lb = lowered(b.first);
+    return la != lb ? la < lb : a.first < b.first;
+  });
+  hltest::ScratchDir dir;
+  hlUInt id = hltest::openPackage(HL_PACKAGE_VPK, pkgw::saveVpk(pkgw::writeVpk(files), dir.path("order")));
+  ASSERT_NE(id, 0u);
+  HLItem* root = hlPackageGetRoot();
+  ASSERT_EQ(hlFolderGetCount(root), want.size());
+  for (hlUInt i = 0; i < want.size(); ++i) {
+    HLItem* item = hlFolderGetItem(root, i);
+    ASSERT_EQ(hlItemGetName(item), want[i].first) << "row " << i;
+    EXPECT_EQ(hlFileGetSize(item), want[i].second % 7) << "row " << i << ": repeated names keep their order";
+  }
+  hlDeletePackage(id);
+}
+
 TEST(Library, StreamDeliversTheWholeItemInOneReadAndThenNothing) {
   hltest::ScratchDir dir;
   Bytes data(5000);

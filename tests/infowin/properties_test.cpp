@@ -263,6 +263,42 @@ class PropertiesTest : public QObject {
     }
   }
 
+  void resourceTableRowsAndNameColumn() {
+    ResourceLines = QStringList({"Image", " Size=1,024 byte", " ", "Information", " A much longer name=v", " x", " "});
+    const QFontMetrics metrics(window_->font());
+    QCOMPARE(VP_NameColumnWidth(), metrics.horizontalAdvance(QStringLiteral(" A much longer name")) + 25);
+    window_->VP_ResourcesUpdateImage();
+    const QImage table = window_->VexaResourcePrinter->picture();
+    const int row = metrics.height() + 3;
+    QVERIFY(table.height() >= 8 * row + 1);
+    const QRgb window = ToQColor(clWindow).rgb(), face = ToQColor(clBtnFace).rgb();
+    const QRgb headerLine = ToQColor(ShadeColor(cl3DLight, 10)).rgb();
+    // Header rows: a gradient from clBtnFace, ruled above (except the first) and below.
+    QCOMPARE(table.pixel(2, 0), face);
+    QCOMPARE(table.pixel(2, 3 * row), headerLine);
+    QCOMPARE(table.pixel(2, 3 * row + 1), face);
+    QCOMPARE(table.pixel(2, 4 * row), headerLine);
+    // Pair and separator rows on clWindow, ruled in clBtnFace, down to the bottom.
+    QCOMPARE(table.pixel(2, row + 5), window);
+    QCOMPARE(table.pixel(2, 2 * row), face);
+    QCOMPARE(table.pixel(2, table.height() / row * row), face);
+    // A pair's value starts in the second column.
+    auto inked = [&](int x0, int x1, int r) {
+      for (int y = r * row + 1; y < (r + 1) * row; ++y)
+        for (int x = x0; x < x1; ++x)
+          if (table.pixel(x, y) != window) return true;
+      return false;
+    };
+    const int valueX = VP_NameColumnWidth() + 10;
+    QVERIFY(inked(valueX, valueX + 20, 1));
+    QVERIFY(!inked(valueX - 8, valueX, 1));
+    QVERIFY(inked(5, 15, 4));
+    QVERIFY(!inked(5, 15, 5));  // " x" has no name
+    QVERIFY(inked(valueX, valueX + 10, 5));
+    ResourceLines = QStringList({" no equals", "Header"});
+    QCOMPARE(VP_NameColumnWidth(), 25);
+  }
+
   void failedFillLeavesNothingOfThePreviousTexture() {
     vtftest::VtfSpec s;
     s.thumbnailFormat = 0;

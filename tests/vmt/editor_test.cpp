@@ -1,6 +1,7 @@
 // The editor widget, the highlighter on it, the completion popup and the HTML export.
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -111,6 +112,8 @@ class EditorTest : public QObject {
     QCOMPARE(highlighter->ParametreAttri->Foreground, 0x004599);
     QCOMPARE(highlighter->TextAttri->Foreground, vmt_color::clNone);
     QCOMPARE(TSynVMTSyn::GetLanguageName(), QStringLiteral("VMT"));
+    QCOMPARE(TSynVMTSyn::GetSampleSource().size(), 102);
+    QVERIFY(TSynVMTSyn::GetSampleSource().startsWith(QStringLiteral("\"LightmappedGeneric\"\r\n{\r\n\t\"$basetexture\"")));
     QVERIFY(TSynVMTSyn::IsIdentChar('_') && TSynVMTSyn::IsIdentChar(0xC0) && !TSynVMTSyn::IsIdentChar(0xD7));
   }
 
@@ -141,6 +144,16 @@ class EditorTest : public QObject {
     QApplication::clipboard()->setText(QString(QChar(0x263A)));
     editor->paste();
     QCOMPARE(editor->toPlainText(), QStringLiteral("?\xE9?"));
+  }
+
+  void droppedFilesAreNotText() {
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.vmt"))});
+    files.setText(QStringLiteral("/tmp/a.vmt"));
+    QVERIFY(!editor->canInsertFromMimeData(&files));
+    QMimeData text;
+    text.setText(QStringLiteral("\"$bumpmap\""));
+    QVERIFY(editor->canInsertFromMimeData(&text));
   }
 
   void gutterGrowsWithTheLineCount() {
@@ -216,6 +229,29 @@ class EditorTest : public QObject {
     QVERIFY(!completion->IsShown());
     QCOMPARE(editor->LineText(), QStringLiteral("x $bumpmap"));
     QCOMPARE(editor->document()->blockCount(), 1);
+  }
+
+  void clickOrFocusElsewhereClosesThePopup() {
+    QLineEdit other(editor);  // another control of the same window
+    other.show();
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->setFocus();
+    editor->SetTextFromCode(QString());
+    TypeWithCompletion(QStringLiteral("$bas"));
+    QVERIFY(completion->IsShown());
+    QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!completion->IsShown());
+    editor->moveCursor(QTextCursor::End);
+    TypeWithCompletion(QStringLiteral("e"));
+    QVERIFY(completion->IsShown());
+    other.setFocus(Qt::TabFocusReason);
+    QVERIFY(!completion->IsShown());
+    editor->setFocus();
+    TypeWithCompletion(QStringLiteral("t"));
+    QVERIFY(completion->IsShown());
+    editor->move(editor->pos() + QPoint(30, 20));  // the window moves away from the popup
+    QTRY_VERIFY(!completion->IsShown());
   }
 
   void completionIsOffOrFindsNothing() {

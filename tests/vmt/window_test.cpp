@@ -91,8 +91,7 @@ class MaterialWindowTest : public QObject {
     QVERIFY(!editor()->isHidden());
   }
 
- private slots:
-  void init() {
+  void prepareData() {
     data_ = std::make_unique<QTemporaryDir>();
     files_ = std::make_unique<QTemporaryDir>();
     for (const char* name : {"libvtflib.so", "libhllib.so", "vmtdata.cfg"})
@@ -106,11 +105,20 @@ class MaterialWindowTest : public QObject {
     });
     Options = TOptions{};
     VMTState = TVMTState{};
+  }
+
+  void startWindow() {
     win_ = std::make_unique<TWin_Vantor>();
     QVERIFY(win_->FormCreate({}));
     CreateSideWindows();
     win_->show();
     QVERIFY(QTest::qWaitForWindowExposed(win_.get()));
+  }
+
+ private slots:
+  void init() {
+    prepareData();
+    startWindow();
   }
 
   void cleanup() {
@@ -125,9 +133,32 @@ class MaterialWindowTest : public QObject {
     VMTState = TVMTState{};
   }
 
+  void appearanceFileIsReadAtStartAndWrittenOnOk() {
+    cleanup();
+    prepareData();
+    writeFile(data_->filePath("VMT_Editor.ini"), "[key]\r\nColor=255\r\n[FONT]\r\nSize=12\r\n");
+    startWindow();
+    QCOMPARE(VMTHighlighter->KeyAttri->Foreground, 0x0000FF);
+    QCOMPARE(VMTHighlighter->CommentAttri->Foreground, 0x008000);
+    QCOMPARE(editor()->font().pointSize(), 12);
+    QCOMPARE(SynCompletion->Font().pointSize(), 12);
+
+    VMTHighlighter->HeaderAttri->Style = fsBold;
+    QVERIFY(SaveEditorSettings());
+    const QByteArray ini = readFile(data_->filePath("VMT_Editor.ini"));
+    QVERIFY(ini.startsWith("[key]\r\nColor=255\r\n"));
+    QVERIFY(ini.contains("[HEADER]\r\nColor=8388608\r\nStyle=1\r\n"));
+    QVERIFY(ini.contains("Size=12"));
+  }
+
   void realMaterialsOpenUnmodifiedSaveByteForByteAndValidate() {
-    const QStringList samples = fixtureMaterials();
+    QStringList samples = fixtureMaterials();
     if (samples.isEmpty()) QSKIP("no sample materials in " MORVANE_FIXTURES_DIR);
+    QByteArray everyByte = "\"UnlitGeneric\"\r\n{\r\n\t\"$basetexture\" \"";
+    for (int b = 0x20; b < 256; ++b)
+      if (b != '"' && b != '\\') everyByte += static_cast<char>(b);
+    writeFile(file("bytes/every.vmt"), everyByte + "\"\r\n}");
+    samples << file("bytes/every.vmt");
     for (const QString& sample : samples) {
       const QString copy = file(QFileInfo(sample).fileName());
       QVERIFY(QFile::copy(sample, copy));

@@ -97,6 +97,32 @@ TEST_F(Loaded, HeaderValuesOfEveryVersion) {
   }
 }
 
+// Every format lays out with its own size per pixel or per block, odd sizes and tiny levels
+// included, and every level of it converts, except the palette format, which stores no palette.
+TEST_F(Loaded, EveryFormatLaysOutAndConverts) {
+  for (int32_t format = 0; format <= 38; ++format) {
+    if (format >= 30 && format <= 36) continue;  // depth-stencil formats are refused
+    SCOPED_TRACE("format " + std::to_string(format));
+    VtfSpec spec;
+    spec.format = format;
+    spec.width = 10;
+    spec.height = 6;
+    spec.mipmaps = 4;
+    spec.frames = 2;
+    const auto w = vtftest::writeVtf(spec);
+    ASSERT_EQ(load(w.file), 1) << vlGetLastError();
+    EXPECT_EQ(vlImageGetSize(), vtftest::imageDataSize(spec));
+    for (uint32_t level = 0; level < 4; ++level) {
+      for (uint32_t frame = 0; frame < 2; ++frame) expectSubImage(spec, w, frame, 0, 0, level);
+      vlUInt mw, mh, md;
+      vlImageComputeMipmapDimensions(10, 6, 1, level, &mw, &mh, &md);
+      Bytes out(size_t(mw) * mh * 3);
+      EXPECT_EQ(vlImageConvert(vlImageGetData(1, 0, 0, level), out.data(), mw, mh, format, IMAGE_FORMAT_RGB888),
+                format == 7 ? 0 : 1);
+    }
+  }
+}
+
 // The worked example of the format notes: a 7.2 256x256 DXT1 with 9 levels and a thumbnail.
 TEST_F(Loaded, DxtLevelsSmallerThanABlockTakeAWholeBlock) {
   VtfSpec spec;

@@ -99,11 +99,10 @@ Written writeVtf(const VtfSpec& s) {
 
   if (s.minor < 3) {
     const uint32_t headerSize = s.headerSize ? s.headerSize : usualHeaderSize(s, 0);
-    // A header size below the fields still gets all fields: the file then overlaps them.
-    Bytes header(80, 0);
-    writeHeader(header, s, headerSize, 0);
-    out.file.assign(std::max<size_t>(headerSize, s.minor == 2 ? 65 : 63), 0);
-    std::copy(header.begin(), header.begin() + out.file.size(), out.file.begin());
+    // A header size below the fields still gets all fields, and the thumbnail follows them.
+    out.file.assign(std::max<size_t>({headerSize, 80}), 0);
+    writeHeader(out.file, s, headerSize, 0);
+    out.file.resize(std::max<size_t>(headerSize, s.minor == 2 ? 65 : 63));
     out.thumbnailOffset = out.file.size();
     append(out.file, thumbnail);
     out.imageOffset = out.file.size();

@@ -1,4 +1,4 @@
-// Arbitrary bytes as a texture: load, ask every query, convert the thumbnail and every
+// Arbitrary bytes as a texture: load the header alone, then load, ask every query, convert the thumbnail and every
 // sub-image to the program's four targets, read every resource; then parse them as material text.
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return id;
   }();
   vlBindImage(image);
+  if (vlImageLoadLump(data, vlUInt(size), 1)) {
+    queries();
+    if (vlImageGetData(0, 0, 0, 0) || vlImageGetThumbnailData()) __builtin_trap();  // a header holds no pixels
+  }
   vlSetInteger(VTFLIB_DXT_QUALITY, 3);
   if (vlImageLoadLump(data, vlUInt(size), 0)) {
     queries();
