@@ -65,6 +65,7 @@ TextureStore::Current::~Current() {
 }
 
 bool TextureStore::create() {
+  destroy();
   surface_ = std::make_unique<QOffscreenSurface>();
   surface_->setFormat(displayFormat());
   surface_->create();

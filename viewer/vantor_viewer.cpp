@@ -7,20 +7,20 @@
 #include <QOpenGLContext>
 #include <QTimer>
 
+#include "animation.h"
 #include "colour.h"
 #include "convert.h"
 #include "display_widget.h"
+#include "geometry.h"
 #include "gl_context.h"
+#include "messages.h"
 #include "pending_windows.h"
 #include "saveas.h"
-#include "messages.h"
 #include "texlib.h"
 #include "utils.h"
 #include "vantor.h"
-#include "vtf_state.h"
 #include "view3d.h"
-#include "animation.h"
-#include "geometry.h"
+#include "vtf_state.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QFileDialog>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -279,12 +281,14 @@ class ViewerWindowTest : public QObject {
       answer.setInterval(50);
       connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
+          if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->reject();  // fail, don't hang
           auto* dialog = qobject_cast<QFileDialog*>(w);
-          if (!dialog || !dialog->isVisible()) continue;
-          answer.stop();
+          if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) continue;
+          dialog->setProperty("answered", true);
           dialog->selectNameFilter(dialog->nameFilters().value(c.filter));
           dialog->selectFile(typed);
-          QMetaObject::invokeMethod(dialog, "accept");
+          if (auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit")) edit->setText(typed);
+          QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
         }
       });
       answer.start();
