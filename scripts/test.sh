@@ -13,4 +13,4 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 bash scripts/build.sh "$dir" "${flags[@]}"
 cd "$dir"
-xvfb-run -a ctest --output-on-failure -j "$(nproc)"
+xvfb-run -a ctest --output-on-failure --timeout 600 -j "$(nproc)"
