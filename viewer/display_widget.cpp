@@ -39,8 +39,15 @@ void DisplayWidget::initializeGL() {
 void DisplayWidget::paintGL() {
   try {
     if (!frameState || !store_) return;
-    const bool drawn = paintFrame(frameState(), store_->textures(), deviceWidth(), deviceHeight());
+    const FrameState state = frameState();
+    const bool drawn = paintFrame(state, store_->textures(), deviceWidth(), deviceHeight());
     if (drawn && afterFrame) afterFrame();
+    // The widget keeps its last frame: once the texture is closed, show the bare background
+    // rather than a picture of it.
+    if (!state.loaded) {
+      glClearColor(state.clear.r / 255.0f, state.clear.g / 255.0f, state.clear.b / 255.0f, 1.0f);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
   } catch (...) {
   }
 }

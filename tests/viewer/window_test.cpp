@@ -144,6 +144,18 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(grab().pixel(1, 1), qRgb(171, 171, 171));
   }
 
+  // A closed texture leaves no picture of itself behind on the display.
+  void closedTextureLeavesTheBackground() {
+    vtftest::VtfSpec spec;
+    win_->VV_FileProc(writeVtf(spec, "small.vtf"));
+    GL_SetClearColor(0x00336699);
+    const QImage open = grab();
+    QVERIFY(open.pixel(open.width() / 2, open.height() / 2) != qRgb(0x99, 0x66, 0x33));
+    win_->VTF_Close();
+    const QImage closed = grab();
+    QCOMPARE(closed.pixel(closed.width() / 2, closed.height() / 2), qRgb(0x99, 0x66, 0x33));
+  }
+
   void tooWideOpensNothingAndSaysNothing() {
     vtftest::VtfSpec spec;
     spec.width = 4097;
