@@ -232,6 +232,10 @@ class SettingsWindowTest : public QObject {
     QVERIFY(w()->VexaColorBoxA->isHidden());
     selectRow(9);  // Selection
     QVERIFY(!w()->VexaColorBoxA->isHidden() && !w()->VexaCaption02->isHidden());
+    colorAnswers_ = {QColor(9, 8, 7)};
+    QTest::mouseClick(w()->VexaCaption02, Qt::LeftButton);
+    QCOMPARE(w()->VexaEditor->SelectedForeground(), RGBColor(9, 8, 7));
+    QCOMPARE(w()->VexaColorBoxA->Brush, RGBColor(9, 8, 7));
     QVERIFY(!w()->VexaCheckBox01->isEnabled());
     QCOMPARE(w()->VexaColorBox->Brush, w()->VexaEditor->SelectedBackground());
     fontAnswer_.reset();
@@ -271,8 +275,11 @@ class SettingsWindowTest : public QObject {
 
   void okAppliesTheBackgroundAndTheEditorAndWritesTheFile() {
     showSettings();
+    // A click on the label opens the dialog for its box.
     colorAnswers_ = {QColor(0x11, 0x22, 0x33)};
-    w()->VexaColorBox001MouseDown();
+    QTest::mouseClick(w()->VexaLabel04, Qt::LeftButton);
+    QCOMPARE(colorAsked_, 1);
+    QCOMPARE(w()->VexaColorBox001->Brush, RGBColor(0x11, 0x22, 0x33));
     selectPage(1);
     selectRow(8);  // Background of the editor
     colorAnswers_ = {QColor(0x40, 0x50, 0x60)};
