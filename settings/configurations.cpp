@@ -162,14 +162,9 @@ void TVexaLabel::mouseMoveEvent(QMouseEvent*) { emit mouseMoved(); }
 void TVexaLabel::mouseReleaseEvent(QMouseEvent* e) { emit mouseReleased(e->button()); }
 
 TVexaList::TVexaList(QWidget* parent) : QListWidget(parent) {}
-void TVexaList::mousePressEvent(QMouseEvent* e) {
-  pressedRow_ = currentRow();
-  QListWidget::mousePressEvent(e);
-}
 void TVexaList::mouseReleaseEvent(QMouseEvent* e) {
   QListWidget::mouseReleaseEvent(e);
   if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid()) emit rowClicked();
-  pressedRow_ = -2;
 }
 void TVexaList::keyPressEvent(QKeyEvent* e) {
   const int before = currentRow();
