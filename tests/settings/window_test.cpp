@@ -251,6 +251,20 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(fontAsked_, 2);
   }
 
+  void thePreviewTakesNoEdits() {
+    showSettings();
+    selectPage(1);
+    const QString before = w()->VexaEditor->toPlainText();
+    QVERIFY(before.endsWith(QStringLiteral("\n \n// Comment\nNumbers = \"1\" [1 1 1] 512 5.12")));
+    w()->VexaEditor->setFocus();
+    QTest::keyClicks(w()->VexaEditor, QStringLiteral("abc"));
+    for (int key : {int(Qt::Key_Backspace), int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_Tab)})
+      QTest::keyClick(w()->VexaEditor, Qt::Key(key));
+    QTest::keyClick(w()->VexaEditor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w()->VexaEditor, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(w()->VexaEditor->toPlainText(), before);
+  }
+
   void styleBoxesAndColoursEditOnlyThePreview() {
     showSettings();
     selectPage(1);
