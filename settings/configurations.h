@@ -157,6 +157,10 @@ class TWin_Configurations : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void buildGeneralPage();
+  void buildEditorPage();
+  void buildAssociationsPage();
+  void buildBottomPanel();
   // The attribute index the selected row edits, or -1.
   int selectedAttribute() const;
   void placeEditorPage();
