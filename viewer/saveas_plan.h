@@ -7,10 +7,10 @@
 
 namespace viewer {
 
-// The dialog's types, in filter-index order 1..5.
-inline constexpr const char* kSaveAsFilters[5] = {
-    "Valve Texture Format (*.vtf)", "Windows Bitmap (*.bmp)", "Truevision Targa (*.tga)",
-    "JPEG Files (*.jpg)", "Microsoft DirectDraw Surface (*.dds)"};
+// The save dialog's types; their order gives the filter index 1..5.
+inline constexpr const char kSaveAsFilter[] =
+    "Valve Texture Format (*.vtf)|*.vtf|Windows Bitmap (*.bmp)|*.bmp|Truevision Targa (*.tga)|*.tga|"
+    "JPEG Files (*.jpg)|*.jpg|Microsoft DirectDraw Surface (*.dds)|*.dds";
 
 struct SavePlan {
   enum Kind { None, Copy, WriteBuffer, Export } kind = None;

@@ -301,14 +301,8 @@ void TWin_Vantor::Timer_FrameTimer() { VTF_NextFrame(); }
 void TWin_Vantor::VTF_SaveAs() {
   viewer::SaveAsHooks hooks;
   hooks.dialog = [](QString& name, int& filterIndex) {
-    QString filter;
-    for (int i = 0; i < 5; ++i) {
-      const QString type = QString::fromLatin1(viewer::kSaveAsFilters[i]);
-      const QString pattern = type.mid(type.lastIndexOf('(') + 1).chopped(1);
-      filter += (i ? "|" : "") + type + "|" + pattern;
-    }
     filterIndex = 1;
-    return ExecuteSaveDialog(name, filter, filterIndex);
+    return ExecuteSaveDialog(name, QString::fromLatin1(viewer::kSaveAsFilter), filterIndex);
   };
   hooks.convert = [](const std::string& source, const std::string& outDir, const std::string& base, uint8_t code) {
     return VC_ConvertVTF(source, outDir, base, code);

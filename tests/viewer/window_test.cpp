@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QOpenGLWidget>
@@ -183,6 +184,8 @@ class ViewerWindowTest : public QObject {
     QVERIFY(VTFState.Dragging);
     QCOMPARE(VTFState.PanX, panX + 10);
     QCOMPARE(VTFState.PanY, panY - 5);
+    win_->VTF_Zoom(true);  // no zoom while dragging
+    QCOMPARE(VTFState.Zoom, 100);
     QTest::mouseRelease(display, Qt::LeftButton, {}, c + QPoint(10, 5));
     QVERIFY(!VTFState.Dragging);
     VTFState.Dragging = true;  // a release that never came
@@ -213,6 +216,20 @@ class ViewerWindowTest : public QObject {
     QVERIFY2(qGreen(centre) > 200 && qRed(centre) < 20, qPrintable(describe(centre)));
     win_->VTF_Zoom(true);
     QCOMPARE(View3D.Distance, -5.0f);
+    // A left drag turns the scene by the cursor's movement and puts the cursor back.
+    auto* display = win_->VexaDisplay;
+    QTest::mousePress(display, Qt::LeftButton, {}, displayCentre());
+    QVERIFY(VTFState.Dragging);
+    const QPoint saved = VTFState.SavedCursor;
+    QCOMPARE(saved, display->mapToGlobal(displayCentre()));
+    QCursor::setPos(saved + QPoint(10, 0));
+    grab();
+    QCOMPARE(View3D.RotY, 3.0f);
+    QCOMPARE(QCursor::pos(), saved);
+    grab();  // no movement: no turn
+    QCOMPARE(View3D.RotY, 3.0f);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, displayCentre());
+    QVERIFY(!VTFState.Dragging);
     VTF_Switch3D();
     QVERIFY(!View3D.Mode3D);
     QCOMPARE(VTFState.Zoom, zoom);
@@ -220,6 +237,13 @@ class ViewerWindowTest : public QObject {
   }
 
   void animationPlaysFromTheOpenAndStopsAtClose() {
+    vtftest::VtfSpec still;
+    win_->VV_FileProc(writeVtf(still, "still.vtf"));
+    win_->VTF_PlayFrames();
+    QVERIFY(!win_->Timer_Frame->isActive());
+    win_->VTF_NextFrame();
+    QCOMPARE(VTFState.Frame, 0);
+
     vtftest::VtfSpec spec;
     spec.width = spec.height = 8;
     spec.frames = 3;
@@ -236,6 +260,42 @@ class ViewerWindowTest : public QObject {
     QVERIFY(!win_->Timer_Frame->isActive());
     win_->Timer_FrameTimer();  // not loaded: nothing decodes
     QCOMPARE(VTFState.Frame, 2);
+  }
+
+  // Save As through the dialog: a .vtf copy and a BMP export, with the animation going on.
+  void saveAsCopiesOrExports() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 8;
+    spec.frames = 2;
+    const QString source = writeVtf(spec, "two.vtf");
+    win_->VV_FileProc(source);
+    QVERIFY(win_->Timer_Frame->isActive());
+    struct Case { int filter; const char* typed; const char* written; } cases[] = {
+        {0, "copy.bmp", "copy.vtf"}, {1, "pic", "pic_0_0_0.bmp"}};
+    for (const auto& c : cases) {
+      const QString typed = data_->filePath(c.typed);
+      // Answers the dialog once it shows.
+      QTimer answer;
+      answer.setInterval(50);
+      connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+          auto* dialog = qobject_cast<QFileDialog*>(w);
+          if (!dialog || !dialog->isVisible()) continue;
+          answer.stop();
+          dialog->selectNameFilter(dialog->nameFilters().value(c.filter));
+          dialog->selectFile(typed);
+          QMetaObject::invokeMethod(dialog, "accept");
+        }
+      });
+      answer.start();
+      win_->VTF_SaveAs();
+      QVERIFY2(QFileInfo::exists(data_->filePath(c.written)), qPrintable(QDir(data_->path()).entryList().join(" ") + QString(" boxes %1").arg(boxes_)));
+      QVERIFY(win_->Timer_Frame->isActive());
+    }
+    QFile a(source), b(data_->filePath("copy.vtf"));
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+    QCOMPARE(boxes_, 0);
   }
 
   void clipboardGetsTheShownLevel() {
