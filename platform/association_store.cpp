@@ -102,7 +102,7 @@ QString unescapeDesktopString(const QString& value) {
 // ---------------------------------------------------------------- memory backend
 
 void MemoryRegistryStore::writeString(RegistryRoot root, const QString& key, const QString& name, const QString& data) {
-  if (readOnly(root)) throw RegistryError(QStringLiteral("Failed to set data for '%1'").arg(name));
+  if (readOnly(root)) throw RegistryError(QStringLiteral("Failed to set data for '%1'").arg(keyText(root, key, name)));
   Key& k = keys(root)[key.toLower()];
   if (k.path.isEmpty()) k.path = key;
   k.values[name.toLower()] = {name, Value{data, false}};

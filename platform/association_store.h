@@ -89,7 +89,7 @@ struct AssociationType {
   QString mimeType;   // "image/x-vtf"
   QString subClassOf;  // "" or "text/plain"
   QString iconName;   // "morvane-vtf"
-  int iconIndex;      // 1
+  int iconIndex;      // the icon number in the registry's icon value
 };
 const std::vector<AssociationType>& AssociationTypes();
 inline constexpr char kDesktopId[] = "morvane.desktop";

@@ -162,14 +162,9 @@ void TVexaLabel::mouseMoveEvent(QMouseEvent*) { emit mouseMoved(); }
 void TVexaLabel::mouseReleaseEvent(QMouseEvent* e) { emit mouseReleased(e->button()); }
 
 TVexaList::TVexaList(QWidget* parent) : QListWidget(parent) {}
-void TVexaList::mousePressEvent(QMouseEvent* e) {
-  pressedRow_ = currentRow();
-  QListWidget::mousePressEvent(e);
-}
 void TVexaList::mouseReleaseEvent(QMouseEvent* e) {
   QListWidget::mouseReleaseEvent(e);
   if (e->button() == Qt::LeftButton && indexAt(e->position().toPoint()).isValid()) emit rowClicked();
-  pressedRow_ = -2;
 }
 void TVexaList::keyPressEvent(QKeyEvent* e) {
   const int before = currentRow();
@@ -179,6 +174,17 @@ void TVexaList::keyPressEvent(QKeyEvent* e) {
 
 // ---------------------------------------------------------------- the window
 
+namespace {
+
+QLabel* Heading(QWidget* page, const char* name, const char* text, int x, int y) {
+  auto* label = new QLabel(QString::fromLatin1(text), page);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(x, y);
+  return label;
+}
+
+}  // namespace
+
 TWin_Configurations::TWin_Configurations() {
   setObjectName(QStringLiteral("Win_Configurations"));
   setFixedSize(496, 380);
@@ -187,7 +193,7 @@ TWin_Configurations::TWin_Configurations() {
   pal.setColor(QPalette::Window, ToQColor(clBtnFace));
   setPalette(pal);
 
-  // 1. The two highlighters.
+  // The preview's highlighter and the one that keeps the defaults.
   PreviewHighlighter = new TSynVMTSyn(nullptr);
   DefaultHighlighter = new TSynVMTSyn(nullptr);
 
@@ -205,19 +211,50 @@ TWin_Configurations::TWin_Configurations() {
   VexaPC1->addTab(VexaTab02, QStringLiteral(" VMT Editor "));
   VexaPC1->addTab(VexaTab03, QStringLiteral(" Associations "));
 
-  const auto heading = [](QWidget* page, const char* name, const char* text, int x, int y) {
-    auto* label = new QLabel(QString::fromLatin1(text), page);
-    label->setObjectName(QString::fromLatin1(name));
-    label->move(x, y);
-    return label;
-  };
+  buildGeneralPage();
+  buildEditorPage();
+  buildAssociationsPage();
+  buildBottomPanel();
 
-  // ---- General
-  VexaLabel01 = heading(VexaTab01, "VexaLabel01", "File System browser", 16, 16);
+  // Caption and font.
+  setWindowTitle(QString::fromLatin1(Ka_StringsConst::SConfigurationsCaption));
+  if (Win_Vantor) setFont(Win_Vantor->font());
+  // Headings.
+  for (QLabel* label : {VexaLabel01, VexaLabel02, VexaLabel03, VexaLabel05}) SetFontColor(label, clWindowFrame);
+  for (QLabel* label : {VexaLabel01, VexaLabel02, VexaLabel03, VexaLabel05}) label->adjustSize();
+  // Skin pictures.
+  SkinShadeStrip(*VexaImg01, clWindow);
+  SkinPanel(*VexaBottomBackground);
+  // The list's rows.
+  for (const char* text : kRowTexts) VexaList01->addItem(QString::fromLatin1(text));
+  // The preview text: the new material and three lines more.
+  QString preview = QString::fromLatin1(NewMaterialTemplate);
+  preview.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  preview += QStringLiteral("\n \n// Comment\nNumbers = \"1\" [1 1 1] 512 5.12");
+  VexaEditor->SetTextFromCode(preview);
+
+  connect(VexaPC1, &QTabWidget::currentChanged, this, &TWin_Configurations::VexaPC1Change);
+  placeEditorPage();
+}
+
+TWin_Configurations::~TWin_Configurations() {
+  // A switch run still going finishes before the program ends.
+  for (QProcess* process : findChildren<QProcess*>()) {
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) process->waitForFinished(10000);
+  }
+  delete PreviewHighlighter;
+  PreviewHighlighter = nullptr;
+  delete DefaultHighlighter;
+  DefaultHighlighter = nullptr;
+}
+
+void TWin_Configurations::buildGeneralPage() {
+  VexaLabel01 = Heading(VexaTab01, "VexaLabel01", "File System browser", 16, 16);
   addCheckBox(VexaCheckBox001, VexaTab01, "VexaCheckBox001", "  Visible", 32, 40);
   addCheckBox(VexaCheckBox003, VexaTab01, "VexaCheckBox003", "  Vmt files", 32, 64);
   addCheckBox(VexaCheckBox004, VexaTab01, "VexaCheckBox004", "  Icons", 32, 88);
-  VexaLabel02 = heading(VexaTab01, "VexaLabel02", "View", 16, 128);
+  VexaLabel02 = Heading(VexaTab01, "VexaLabel02", "View", 16, 128);
   addCheckBox(VexaCheckBox005, VexaTab01, "VexaCheckBox005", "  Overview", 32, 152);
   addCheckBox(VexaCheckBox002, VexaTab01, "VexaCheckBox002", "  Smoothing", 32, 176);
   VexaColorBox001 = addBox(VexaTab01, "VexaColorBox001", 32, 203);
@@ -226,7 +263,7 @@ TWin_Configurations::TWin_Configurations() {
   VexaLabel04->move(54, 203);
   connect(VexaColorBox001, &TVexaShape::mousePressed, this, [this] { VexaColorBox001MouseDown(); });
   connect(VexaLabel04, &TVexaLabel::mousePressed, this, [this] { VexaColorBox001MouseDown(); });
-  VexaLabel03 = heading(VexaTab01, "VexaLabel03", "Animation (Frame rate)", 16, 240);
+  VexaLabel03 = Heading(VexaTab01, "VexaLabel03", "Animation (Frame rate)", 16, 240);
   for (int i = 0; i < 7; ++i) {
     auto* label = new TVexaLabel(QStringLiteral("%1ms").arg(kFrameRates[i]), VexaTab01);
     label->setObjectName(QStringLiteral("VexaCaption%1").arg(i + 1, 3, 10, QLatin1Char('0')));
@@ -249,7 +286,9 @@ TWin_Configurations::TWin_Configurations() {
   connect(VexaCaret, &TVexaShape::mouseMoved, this, &TWin_Configurations::VexaCaretMouseMove);
   connect(VexaCaret, &TVexaShape::mouseReleased, this, &TWin_Configurations::VexaCaretMouseUp);
 
-  // ---- VMT Editor
+}
+
+void TWin_Configurations::buildEditorPage() {
   VexaPanel01 = new QWidget(VexaTab02);
   VexaPanel01->setObjectName(QStringLiteral("VexaPanel01"));
   VexaPanel01->setAutoFillBackground(true);
@@ -306,12 +345,16 @@ TWin_Configurations::TWin_Configurations() {
   VexaEditor->setContextMenuPolicy(Qt::NoContextMenu);
   VexaEditor->SetHighlighter(PreviewHighlighter);
 
-  // ---- Associations
-  VexaLabel05 = heading(VexaTab03, "VexaLabel05", "With:", 16, 16);
+}
+
+void TWin_Configurations::buildAssociationsPage() {
+  VexaLabel05 = Heading(VexaTab03, "VexaLabel05", "With:", 16, 16);
   addCheckBox(VexaCheckBox006, VexaTab03, "VexaCheckBox006", "  Valve Texture Format (VTF)", 32, 40);
   addCheckBox(VexaCheckBox007, VexaTab03, "VexaCheckBox007", "  Valve Material Type (VMT)", 32, 64);
 
-  // ---- bottom panel and buttons
+}
+
+void TWin_Configurations::buildBottomPanel() {
   VexaBottomPanel = new QWidget(this);
   VexaBottomPanel->setObjectName(QStringLiteral("VexaBottomPanel"));
   VexaBottomPanel->setGeometry(0, 334, 496, 46);
@@ -335,37 +378,6 @@ TWin_Configurations::TWin_Configurations() {
   connect(VexaButton01, &SkinImage::clicked, this, &TWin_Configurations::VexaButton01Click);
   connect(VexaButton03, &SkinImage::clicked, this, &TWin_Configurations::VexaButton03Click);
 
-  // 2.-3. Caption, font and the list's rows.
-  setWindowTitle(QString::fromLatin1(Ka_StringsConst::SConfigurationsCaption));
-  if (Win_Vantor) setFont(Win_Vantor->font());
-  // 4. Headings.
-  for (QLabel* label : {VexaLabel01, VexaLabel02, VexaLabel03, VexaLabel05}) SetFontColor(label, clWindowFrame);
-  for (QLabel* label : {VexaLabel01, VexaLabel02, VexaLabel03, VexaLabel05}) label->adjustSize();
-  // 5. Skin pictures.
-  SkinShadeStrip(*VexaImg01, clWindow);
-  SkinPanel(*VexaBottomBackground);
-  // 6. The rows.
-  for (const char* text : kRowTexts) VexaList01->addItem(QString::fromLatin1(text));
-  // 7. The preview text: the new material and three lines more.
-  QString preview = QString::fromLatin1(NewMaterialTemplate);
-  preview.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  preview += QStringLiteral("\n \n// Comment\nNumbers = \"1\" [1 1 1] 512 5.12");
-  VexaEditor->SetTextFromCode(preview);
-
-  connect(VexaPC1, &QTabWidget::currentChanged, this, &TWin_Configurations::VexaPC1Change);
-  placeEditorPage();
-}
-
-TWin_Configurations::~TWin_Configurations() {
-  // A switch run still going finishes before the program ends.
-  for (QProcess* process : findChildren<QProcess*>()) {
-    process->disconnect();
-    if (process->state() != QProcess::NotRunning) process->waitForFinished(10000);
-  }
-  delete PreviewHighlighter;
-  PreviewHighlighter = nullptr;
-  delete DefaultHighlighter;
-  DefaultHighlighter = nullptr;
 }
 
 // The editor page: the panel on the left, the divider, the preview filling the rest.
@@ -405,14 +417,14 @@ void TWin_Configurations::showEvent(QShowEvent* event) {
 void TWin_Configurations::FormShow() {
   if (Win_Vantor) setFont(Win_Vantor->font());
   VexaList01->setFont(font());
-  // 1. The main editor's colours and font into the preview.
+  // The main editor's colours and font into the preview.
   if (TVexaEditor* main = MainEditor()) {
     VexaEditor->SetColor(main->Color());
     VexaEditor->SetActiveLineColor(main->ActiveLineColor());
     VexaEditor->SetSelectedColors(main->SelectedBackground(), main->SelectedForeground());
     VexaEditor->setFont(main->font());
   }
-  // 2. The attributes.
+  // The attributes.
   if (VMTHighlighter) {
     for (int i = 0; i < PreviewHighlighter->GetAttribCount(); ++i) {
       PreviewHighlighter->GetAttribute(i)->Foreground = VMTHighlighter->GetAttribute(i)->Foreground;
@@ -420,25 +432,24 @@ void TWin_Configurations::FormShow() {
     }
     PreviewHighlighter->AttributesChanged();
   }
-  // 3. Row 0.
+  // The first row.
   VexaList01->setCurrentRow(0);
   VexaList01Click();
-  // 4. The General page from the program.
+  // The General page from the program.
   VexaCheckBox001->setChecked(Win_Vantor && !Win_Vantor->VexaFileList->isHidden());
   VexaCheckBox003->setChecked(Options.FilterVMT);
   VexaCheckBox004->setChecked(Options.Icons);
   VexaCheckBox005->setChecked(Options.ZoomPreview);
   VexaCheckBox002->setChecked(Options.Smooth);
   VexaColorBox001->SetBrush(Win_Vantor ? Win_Vantor->Color : clAppWorkSpace);
-  // 5.-6.
+  // The slider and the buttons.
   SetFrameRateCaret(Options.FrameRate);
   for (SkinImageButton* b : {VexaButton01, VexaButton02, VexaButton03}) VexaButton01MouseUp(b, Qt::LeftButton);
-  // 7.-8. The General page, then the association states start unknown.
+  // The General page, then the association states start unknown.
   if (VexaPC1->currentIndex() != 0) VexaPC1->setCurrentIndex(0);
   else VexaPC1Change();
   VtfAssociationState = -1;
   VmtAssociationState = -1;
-  // 9.
   placeEditorPage();
   CentreOnMainWindow(this);
 }
@@ -493,7 +504,7 @@ QString TWin_Configurations::AssociationSwitchText() const {
 void TWin_Configurations::VexaButton02Click() {
   try {
     if (Win_Vantor) {
-      // 1.-3. The browser.
+      // The browser.
       QListWidget* list = Win_Vantor->VexaFileList;
       if (!VexaCheckBox001->isChecked()) Win_Vantor->InterfaceProc(3);
       else if (list->isHidden()) Win_Vantor->InterfaceProc(4);
@@ -506,14 +517,14 @@ void TWin_Configurations::VexaButton02Click() {
         if (list->count() > 0) list->setCurrentRow(0);
       }
       list->viewport()->update();
-      // 4.-7. The view and the animation.
+      // The view and the animation.
       Options.ZoomPreview = VexaCheckBox005->isChecked();
       Win_Vantor->SetWindowColor(VexaColorBox001->Brush);
       GL_SetClearColor(VexaColorBox001->Brush);
       Options.Smooth = VexaCheckBox002->isChecked();
       Options.FrameRate = ClampValue(GetFrameRateFromCaret(), 20, 500);
       Win_Vantor->Timer_Frame->setInterval(Options.FrameRate);
-      // 8.-10. The editor.
+      // The editor.
       if (VMTHighlighter) {
         for (int i = 0; i < VMTHighlighter->GetAttribCount(); ++i) {
           VMTHighlighter->GetAttribute(i)->Foreground = PreviewHighlighter->GetAttribute(i)->Foreground;
@@ -530,7 +541,7 @@ void TWin_Configurations::VexaButton02Click() {
       }
       SaveEditorSettings();
     }
-    // 11.-12. The associations, by a second run of the program.
+    // The associations, by a second run of the program.
     const QString switches = AssociationSwitchText();
     if (!switches.isEmpty()) {
       const QStringList args = switches.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -539,7 +550,6 @@ void TWin_Configurations::VexaButton02Click() {
     }
   } catch (...) {
   }
-  // 13.
   accept();
 }
 
@@ -581,15 +591,14 @@ void TWin_Configurations::setStyleBoxes(bool enabled, uint8_t style) {
 }
 
 void TWin_Configurations::VexaList01Click() {
-  // 1.
+  // Nothing chosen yet.
   setStyleBoxes(VexaCheckBox01->isEnabled(), 0);
   VexaColorBoxA->hide();
   VexaCaption02->hide();
   VexaColorBox->SetBrush(clWindow);
-  // 2.
   const int row = VexaList01->currentRow();
   if (row < 0 || row >= kRows) return;
-  // 3.
+  // What the row shows.
   const int attribute = selectedAttribute();
   if (row == 8) {
     VexaColorBox->SetBrush(VexaEditor->Color());
@@ -606,10 +615,9 @@ void TWin_Configurations::VexaList01Click() {
     if (const std::optional<QFont> chosen = ChooseFont(initial, this))
       VexaEditor->setFont(EditorFont(chosen->family(), chosen->pointSize()));
   }
-  // 4.
   VexaCaption01->setEnabled(row != 11);
   VexaColorBox->SetPen(row == 11 ? clGrayText : clWindowFrame);
-  // 5.
+  // The style boxes follow the attribute, when there is one.
   if (attribute >= 0) {
     const TSynHighlighterAttributes* attr = PreviewHighlighter->GetAttribute(attribute);
     setStyleBoxes(true, attr->Style);

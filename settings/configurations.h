@@ -69,8 +69,8 @@ class TVexaLabel : public QLabel {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// The owner-drawn list of the editor page; a click on the row already selected is reported
-// too, as a click.
+// The owner-drawn list of the editor page: a left click on a row, also the one already
+// selected, and a move by key are reported as a click.
 class TVexaList : public QListWidget {
   Q_OBJECT
  public:
@@ -79,12 +79,8 @@ class TVexaList : public QListWidget {
   void rowClicked();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
-
- private:
-  int pressedRow_ = -2;
 };
 
 class TWin_Configurations : public QDialog {
@@ -161,6 +157,10 @@ class TWin_Configurations : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void buildGeneralPage();
+  void buildEditorPage();
+  void buildAssociationsPage();
+  void buildBottomPanel();
   // The attribute index the selected row edits, or -1.
   int selectedAttribute() const;
   void placeEditorPage();

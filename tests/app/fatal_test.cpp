@@ -79,4 +79,17 @@ TEST(FatalStartUp, SwitchesEndTheRunWithoutAWindow) {
   EXPECT_TRUE(shown.empty());
 }
 
+TEST(FatalStartUp, AFailedSwitchEndsTheRunWithStatusOne) {
+  SetRegistryStoreFactory([] {
+    auto store = std::make_unique<platform::MemoryRegistryStore>();
+    store->setReadOnly(platform::RegistryRoot::ClassesRoot, true);
+    return store;
+  });
+  char name[] = "Morvane";
+  char sw[] = "-regvmt";
+  char* argv[] = {name, sw, nullptr};
+  EXPECT_EQ(ProgramBlock(2, argv), 1);
+  SetRegistryStoreFactory({});
+}
+
 }  // namespace

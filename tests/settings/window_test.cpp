@@ -232,6 +232,10 @@ class SettingsWindowTest : public QObject {
     QVERIFY(w()->VexaColorBoxA->isHidden());
     selectRow(9);  // Selection
     QVERIFY(!w()->VexaColorBoxA->isHidden() && !w()->VexaCaption02->isHidden());
+    colorAnswers_ = {QColor(9, 8, 7)};
+    QTest::mouseClick(w()->VexaCaption02, Qt::LeftButton);
+    QCOMPARE(w()->VexaEditor->SelectedForeground(), RGBColor(9, 8, 7));
+    QCOMPARE(w()->VexaColorBoxA->Brush, RGBColor(9, 8, 7));
     QVERIFY(!w()->VexaCheckBox01->isEnabled());
     QCOMPARE(w()->VexaColorBox->Brush, w()->VexaEditor->SelectedBackground());
     fontAnswer_.reset();
@@ -245,6 +249,20 @@ class SettingsWindowTest : public QObject {
     // Default on this page with Font selected opens the dialog again.
     w()->VexaButton03Click();
     QCOMPARE(fontAsked_, 2);
+  }
+
+  void thePreviewTakesNoEdits() {
+    showSettings();
+    selectPage(1);
+    const QString before = w()->VexaEditor->toPlainText();
+    QVERIFY(before.endsWith(QStringLiteral("\n \n// Comment\nNumbers = \"1\" [1 1 1] 512 5.12")));
+    w()->VexaEditor->setFocus();
+    QTest::keyClicks(w()->VexaEditor, QStringLiteral("abc"));
+    for (int key : {int(Qt::Key_Backspace), int(Qt::Key_Delete), int(Qt::Key_Return), int(Qt::Key_Tab)})
+      QTest::keyClick(w()->VexaEditor, Qt::Key(key));
+    QTest::keyClick(w()->VexaEditor, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(w()->VexaEditor, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(w()->VexaEditor->toPlainText(), before);
   }
 
   void styleBoxesAndColoursEditOnlyThePreview() {
@@ -271,8 +289,11 @@ class SettingsWindowTest : public QObject {
 
   void okAppliesTheBackgroundAndTheEditorAndWritesTheFile() {
     showSettings();
+    // A click on the label opens the dialog for its box.
     colorAnswers_ = {QColor(0x11, 0x22, 0x33)};
-    w()->VexaColorBox001MouseDown();
+    QTest::mouseClick(w()->VexaLabel04, Qt::LeftButton);
+    QCOMPARE(colorAsked_, 1);
+    QCOMPARE(w()->VexaColorBox001->Brush, RGBColor(0x11, 0x22, 0x33));
     selectPage(1);
     selectRow(8);  // Background of the editor
     colorAnswers_ = {QColor(0x40, 0x50, 0x60)};
