@@ -29,7 +29,12 @@ function(morvane_add_qtest name)
   # Mesa and Qt keep allocations of their own to the end: no leak check for widget tests.
   # Widget tests share one X display without a window manager, where focus and activation
   # would pass between windows of tests running side by side: they take turns.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0"
+  # Each keeps Qt's own settings (file-dialog history and the like) in a folder of its own, never
+  # in the user's.
+  set(config ${CMAKE_BINARY_DIR}/tests/config/${name})
+  file(MAKE_DIRECTORY ${config})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;ASAN_OPTIONS=detect_leaks=0;XDG_CONFIG_HOME=${config}"
     RESOURCE_LOCK x_display)
 endfunction()
 
