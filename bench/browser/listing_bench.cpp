@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "browser.h"
+#include "ratio_main.h"
 
 namespace {
 
@@ -59,19 +60,5 @@ BENCHMARK(ListFolderRows20000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Ratio : benchmark::ConsoleReporter {
-    double reference = 0, ours = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& run : runs) {
-        if (run.benchmark_name().rfind("Reference", 0) == 0) reference = run.GetAdjustedRealTime();
-        if (run.benchmark_name().rfind("ListFolderRows", 0) == 0) ours = run.GetAdjustedRealTime();
-      }
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.reference > 0 && reporter.ours > 0)
-    std::printf("folder listing: %.2fx the time of the plain Qt listing\n", reporter.ours / reporter.reference);
-  benchmark::Shutdown();
+  return bench::RunWithRatio(argc, argv, "ListFolderRows", "Reference", "folder listing: %.2fx the time of the plain Qt listing\n");
 }

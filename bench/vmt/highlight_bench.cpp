@@ -10,6 +10,7 @@
 #include "vmt_ansi.h"
 #include "vmt_keywords.h"
 #include "vmt_tokenizer.h"
+#include "ratio_main.h"
 
 namespace {
 
@@ -74,19 +75,5 @@ BENCHMARK(TokenizeLines20000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  struct Ratio : benchmark::ConsoleReporter {
-    double reference = 0, ours = 0;
-    void ReportRuns(const std::vector<Run>& runs) override {
-      ConsoleReporter::ReportRuns(runs);
-      for (const Run& run : runs) {
-        if (run.benchmark_name().rfind("Reference", 0) == 0) reference = run.GetAdjustedRealTime();
-        if (run.benchmark_name().rfind("TokenizeLines", 0) == 0) ours = run.GetAdjustedRealTime();
-      }
-    }
-  } reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (reporter.reference > 0 && reporter.ours > 0)
-    std::printf("tokenizing: %.3fx the time with the linear keyword scan\n", reporter.ours / reporter.reference);
-  benchmark::Shutdown();
+  return bench::RunWithRatio(argc, argv, "TokenizeLines", "Reference", "tokenizing: %.3fx the time with the linear keyword scan\n");
 }
