@@ -4,6 +4,7 @@
 set(MORVANE_FIXTURES_DIR ${CMAKE_SOURCE_DIR}/../shared/fixtures)
 
 function(_morvane_test_common name)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_definitions(${name} PRIVATE
     MORVANE_FIXTURES_DIR="${MORVANE_FIXTURES_DIR}"
     MORVANE_DATA_DIR="${MORVANE_DATA_DIR}"

@@ -25,19 +25,9 @@
 #include "vantor.h"
 #include "vmt.h"
 
+#include "test_files.h"
+
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly));
-  file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Runs answer on the next modal dialog of type D once it is up.
 template <typename D>
