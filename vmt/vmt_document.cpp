@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "texlib.h"
 #include "vmt_ansi.h"
@@ -25,14 +24,6 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason) {
     if (file.error() == QFileDevice::NoError) return true;
   }
   if (reason) *reason = file.errorString();
-  return false;
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (reason) *reason = file.errorString();
-  file.cancelWriting();
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "atomic_write.h"
 #include "ini_file.h"
 #include "message_box.h"
 #include "messages.h"
@@ -104,7 +105,7 @@ void VMT_LoadFromBuffer(const QByteArray& bytes, const QString& itemName) {
 
 static bool WriteMaterial(const QString& path) {
   const TVexaEditor* editor = Editor(Win_Vantor);
-  return WriteFileAtomically(path, EncodeMaterial(editor->Text(), editor->Breaks()));
+  return platform::SaveFile(path, EncodeMaterial(editor->Text(), editor->Breaks()));
 }
 
 bool TWin_Vantor::VMT_Save() {
@@ -123,15 +124,7 @@ bool TWin_Vantor::VMT_SaveAs() {
   if (ExecuteSaveDialog(chosen, QString::fromLatin1(kMaterialFilter), filterIndex)) {
     const QString target = MaterialSaveName(chosen, filterIndex);
     // The dialog asked about the name it was given; the added extension may name another file.
-    bool replace = true;
-    if (target != chosen && QFileInfo::exists(target)) {
-      const platform::MessageBoxRequest ask{
-          QMessageBox::Warning, QString::fromLatin1(SProgramName),
-          QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(BareName(target)),
-          QMessageBox::Yes | QMessageBox::No};
-      replace = platform::ShowMessageBox(this, ask, QMessageBox::No) == QMessageBox::Yes;
-    }
-    if (replace) {
+    if (target == chosen || !QFileInfo::exists(target) || ConfirmReplace({target})) {
       written = WriteMaterial(target);
       if (written) {
         VMTState.FileName = target;
@@ -156,7 +149,7 @@ bool TWin_Vantor::VMT_SaveAsHTML() {
     StripLeadingNonHtml(lines);
     QByteArray page;
     for (const QString& line : lines) page += line.toUtf8() + "\r\n";
-    if (WriteFileAtomically(chosen, page)) return true;
+    if (platform::SaveFile(chosen, page)) return true;
   } catch (...) {
   }
   ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(chosen));
