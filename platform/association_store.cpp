@@ -462,7 +462,7 @@ void XdgRegistryStore::writeFile(const QString& path, const QByteArray& bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     throw RegistryError(QStringLiteral("Cannot make the folder of %1").arg(path));
   QString reason;
-  if (!platform::SaveFile(path, bytes, &reason)) throw RegistryError(QStringLiteral("Cannot write %1: %2").arg(path, reason));
+  if (!platform::SaveFile(path, bytes, &reason)) throw RegistryError(reason);
 }
 
 QByteArray XdgRegistryStore::renderMimePackage() const {
