@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "atomic_write.h"
 #include "ini_file.h"
 #include "message_box.h"
@@ -136,6 +138,27 @@ bool TWin_Vantor::VMT_SaveAs() {
   }
   setWindowTitle(QString::fromLatin1(SCaptionPrefix) + VMT_GetFileName());
   return written;
+}
+
+bool TWin_Vantor::VMT_KeepRecoveryCopy() {
+  const TVexaEditor* editor = Editor(this);
+  const QByteArray bytes = EncodeMaterial(editor->Text(), editor->Breaks());
+  const QString name = VMTState.FileName.isEmpty() && VMTState.ItemName.isEmpty() ? QStringLiteral("Untitled.vmt")
+                                                                                  : VMT_GetFileName();
+  QStringList places;
+  if (!VMTState.FileName.isEmpty()) places << VMTState.FileName + QLatin1Char('~');
+  places << platform::SettingsFileForWrite(name + QLatin1Char('~'));
+  for (const QString& place : places) {
+    QString reason;
+    // A made-up name: a link there is replaced, never written through.
+    if (platform::SaveFile(place, bytes, &reason, LinkRule::Replace)) {
+      std::fprintf(stderr, "Morvane: unsaved changes of %s kept in %s\n", qPrintable(name), qPrintable(place));
+      VMTState.Modified = false;
+      return true;
+    }
+    std::fprintf(stderr, "Morvane: %s\n", qPrintable(reason));
+  }
+  return false;
 }
 
 bool TWin_Vantor::VMT_SaveAsHTML() {
