@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for $1 seconds (default 60)
-# on its corpus, seeded by its seed generator, all at once. Fails on any crash or sanitizer report.
+# on its corpus, seeded by its seed generator, all at once. Fails on any crash or sanitizer report:
+# the targets are built to stop at the first report, and every log is searched for one as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -9,6 +10,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DMORVANE_FUZZ=ON -
   -DMORVANE_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target fuzzers -j "$(nproc)"
 cd build-fuzz/fuzz
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # All targets run side by side, each on one core.
 pids=()
 names=()
@@ -25,13 +27,19 @@ for target in *; do
   names+=("$target")
 done
 status=0
+report='runtime error:|ERROR: AddressSanitizer|ERROR: LeakSanitizer|SUMMARY: UndefinedBehaviorSanitizer|ERROR: libFuzzer'
 for i in "${!pids[@]}"; do
-  if ! wait "${pids[$i]}"; then
+  log="../fuzz-${names[$i]}.log"
+  failed=0
+  wait "${pids[$i]}" || failed=1
+  grep -qE "$report" "$log" && failed=1
+  if [ "$failed" = 1 ]; then
     echo "== ${names[$i]} failed:"
-    tail -n 60 "../fuzz-${names[$i]}.log"
+    grep -m 5 -E "$report" "$log" || true
+    tail -n 60 "$log"
     status=1
   else
-    grep -E "stat::number_of_executed_units" "../fuzz-${names[$i]}.log" | sed "s/^/${names[$i]}: /"
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$log" | sed "s/^/${names[$i]}: /"
   fi
 done
 exit $status
