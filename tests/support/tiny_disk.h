@@ -40,17 +40,13 @@ inline bool enterPrivateMounts() {
   if (entered) return true;
   const uid_t uid = ::geteuid();
   const gid_t gid = ::getegid();
-  if (uid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0) {
-      namespaceError() = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno);
-      return false;
-    }
-  } else {
+  // Root takes a mount namespace alone; anyone else (or root where that is refused) first a
+  // user namespace with the same ids inside as outside, so that the files made keep their owner.
+  if (uid != 0 || ::unshare(CLONE_NEWNS) != 0) {
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
       namespaceError() = std::string("unshare(CLONE_NEWUSER | CLONE_NEWNS): ") + std::strerror(errno);
       return false;
     }
-    // The same ids inside as outside, so that the files made keep their owner.
     if (!writeText("/proc/self/setgroups", "deny") ||
         !writeText("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
         !writeText("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1")) {
