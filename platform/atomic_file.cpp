@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -17,14 +18,24 @@ namespace {
 
 constexpr int kMaxHops = 40;  // as the kernel's own limit on links in a path
 
-mode_t creationMode() {
-  // umask can only be read by setting it.
+mode_t currentUmask() {
+  // The kernel tells it; setting and restoring it would race with other threads making files.
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return mode_t(mask);
+  }
   static std::mutex lock;
   std::lock_guard<std::mutex> guard(lock);
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mask;
 }
+
+mode_t creationMode() { return 0666 & ~currentUmask(); }
 
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
