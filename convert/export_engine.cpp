@@ -37,7 +37,8 @@ struct ByteBlock {
 
 // Reasons leave the file's name out: the caller shows it beside them.
 bool readWholeFile(const std::string& fileName, ByteBlock& bytes, std::string* error) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a FIFO named like a texture must not hang the batch.
+  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return setError(error, std::string("Can't open the file: ") + std::strerror(errno));
   struct Closer {
     int fd;
