@@ -64,17 +64,24 @@ std::string archivePrefixFor(std::string_view path) {
   return std::string(path) + "_";
 }
 
-// The size of each data file of a package, by archive number; kUnknownSize where there is none
-// to check against (not found beside the directory, or opened from memory).
+// The size of each data file of a package: the directory's own data, and the archives by
+// number; kUnknownSize where there is none to check against (not found beside the
+// directory, or opened from memory).
 constexpr uint64_t kUnknownSize = UINT64_MAX;
-using ArchiveSizes = std::vector<uint64_t>;
+struct ArchiveSizes {
+  uint64_t inDirectory = 0;
+  std::vector<uint64_t> numbered;  // up to the highest number found
+  uint64_t of(uint16_t archive) const {
+    if (archive == kInDirectory) return inDirectory;
+    return archive < numbered.size() ? numbered[archive] : kUnknownSize;
+  }
+};
 
 // What of an entry can be read: its preload bytes, and the part of its data that lies inside
 // its archive. An archive that cannot be checked keeps the declared size.
 inline uint64_t readableSize(const ArchiveSizes& sizes, const uint8_t* e) {
   const uint64_t preload = le16(e + 4), offset = le32(e + 8), length = le32(e + 12);
-  const uint16_t archive = le16(e + 6);
-  const uint64_t archiveBytes = archive < sizes.size() ? sizes[archive] : kUnknownSize;
+  const uint64_t archiveBytes = sizes.of(le16(e + 6));
   if (archiveBytes == kUnknownSize) return preload + length;
   return preload + (offset >= archiveBytes ? 0 : std::min(length, archiveBytes - offset));
 }
@@ -276,8 +283,8 @@ bool VpkReader::open(OpenContext& ctx) {
 // One look at the directory's folder finds the archives beside it: a package names at most a
 // few hundred, out of the 32,767 numbers it could use.
 void VpkReader::measureArchives(const std::string& dirPath, uint64_t dirBytes) {
-  archiveSizes_.assign(size_t{kInDirectory} + 1, kUnknownSize);
-  archiveSizes_[kInDirectory] = dirBytes > dataBase_ ? dirBytes - dataBase_ : 0;
+  archiveSizes_ = {};
+  archiveSizes_.inDirectory = dirBytes > dataBase_ ? dirBytes - dataBase_ : 0;
   if (dirPath.empty() || archivePrefix_.empty()) return;
   const size_t slash = archivePrefix_.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : archivePrefix_.substr(0, slash + 1);
@@ -297,8 +304,9 @@ void VpkReader::measureArchives(const std::string& dirPath, uint64_t dirBytes) {
     std::snprintf(expected, sizeof expected, "%03u", number);
     if (number >= kInDirectory || digits != expected) continue;
     struct stat st {};
-    if (::stat((folder + std::string(name)).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-      archiveSizes_[number] = static_cast<uint64_t>(st.st_size);
+    if (::stat((folder + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (archiveSizes_.numbered.size() <= number) archiveSizes_.numbered.resize(number + 1, kUnknownSize);
+    archiveSizes_.numbered[number] = static_cast<uint64_t>(st.st_size);
   }
   ::closedir(d);
 }
