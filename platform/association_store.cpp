@@ -182,7 +182,8 @@ const std::vector<AssociationType>& AssociationTypes() {
 }
 
 std::optional<QString> DesktopExecLine(const QString& program) {
-  if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r'))) return std::nullopt;
+  if (program.contains(QLatin1Char('\n')) || program.contains(QLatin1Char('\r')) || program.contains(QLatin1Char('%')))
+    return std::nullopt;
   QString quoted = QStringLiteral("\"");
   for (const QChar c : program) {
     if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
@@ -190,12 +191,11 @@ std::optional<QString> DesktopExecLine(const QString& program) {
     quoted += c;
   }
   quoted += QLatin1Char('"');
-  // Then as a string value: backslashes doubled, tabs written out; and % is a field code.
+  // Then as a string value: backslashes doubled, tabs written out.
   QString value;
   for (const QChar c : quoted) {
     if (c == QLatin1Char('\\')) value += QStringLiteral("\\\\");
     else if (c == QLatin1Char('\t')) value += QStringLiteral("\\t");
-    else if (c == QLatin1Char('%')) value += QStringLiteral("%%");
     else value += c;
   }
   return value + QStringLiteral(" %f");
@@ -219,23 +219,72 @@ QString DesktopStringValue(const QString& text) {
 
 namespace {
 
-QByteArray withoutCr(const QByteArray& line) { return line.endsWith('\r') ? line.chopped(1) : line; }
+QByteArray skipBlanks(const QByteArray& text) {
+  int i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return text.mid(i);
+}
+
+// "[name]" with nothing but blanks after it; the name not empty and free of brackets and
+// control characters.
+bool isGroupHeader(const QByteArray& line) {
+  const int close = line.indexOf(']');
+  if (!line.startsWith('[') || close < 2 || !skipBlanks(line.mid(close + 1)).isEmpty()) return false;
+  for (int i = 1; i < close; ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c == '[' || c < 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
 MimeAppsList::MimeAppsList(const QByteArray& bytes) {
-  if (bytes.isEmpty()) return;
-  QByteArray text = bytes;
-  finalEol_ = text.endsWith('\n');
-  if (finalEol_) text.chop(1);
-  for (const QByteArray& line : text.split('\n')) lines_.push_back(line);
+  int crlf = 0, lf = 0;
+  qsizetype pos = 0;
+  while (pos < bytes.size()) {
+    const qsizetype nl = bytes.indexOf('\n', pos);
+    if (nl < 0) {
+      lines_.push_back({bytes.mid(pos), {}});
+      finalEol_ = false;
+      break;
+    }
+    const bool cr = nl > pos && bytes[nl - 1] == '\r';
+    lines_.push_back({bytes.mid(pos, nl - pos - (cr ? 1 : 0)), cr ? QByteArray("\r\n") : QByteArray("\n")});
+    ++(cr ? crlf : lf);
+    pos = nl + 1;
+  }
+  eol_ = crlf > lf ? QByteArray("\r\n") : QByteArray("\n");
+  // The last line without a break gets the file's, should a line be added after it.
+  if (!finalEol_) lines_.back().eol = eol_;
+}
+
+std::optional<QString> MimeAppsList::textProblem(const QByteArray& bytes) {
+  if (bytes.contains('\0')) return QStringLiteral("it holds NUL bytes");
+  bool inGroup = false;
+  int number = 0;
+  for (QByteArray line : bytes.split('\n')) {
+    ++number;
+    if (line.endsWith('\r')) line.chop(1);
+    line = skipBlanks(line);
+    if (line.isEmpty() || line.startsWith('#')) continue;
+    if (isGroupHeader(line)) {
+      inGroup = true;
+      continue;
+    }
+    const int eq = line.indexOf('=');
+    if (eq < 0 || line.left(eq).trimmed().isEmpty())
+      return QStringLiteral("line %1 is neither a group, a key nor a comment").arg(number);
+    if (!inGroup) return QStringLiteral("line %1 is a key before the first group").arg(number);
+  }
+  return std::nullopt;
 }
 
 QByteArray MimeAppsList::bytes() const {
   QByteArray text;
   for (size_t i = 0; i < lines_.size(); ++i) {
-    text += lines_[i];
-    if (i + 1 < lines_.size() || finalEol_) text += '\n';
+    text += lines_[i].text;
+    if (i + 1 < lines_.size() || finalEol_) text += lines_[i].eol;
   }
   return text;
 }
@@ -243,13 +292,13 @@ QByteArray MimeAppsList::bytes() const {
 int MimeAppsList::findGroup(const QString& group) const {
   const QByteArray header = '[' + group.toUtf8() + ']';
   for (size_t i = 0; i < lines_.size(); ++i)
-    if (lines_[i].trimmed() == header) return static_cast<int>(i);
+    if (lines_[i].text.trimmed() == header) return static_cast<int>(i);
   return -1;
 }
 
 int MimeAppsList::groupEnd(int header) const {
   int i = header + 1;
-  while (i < static_cast<int>(lines_.size()) && !lines_[i].trimmed().startsWith('[')) ++i;
+  while (i < static_cast<int>(lines_.size()) && !isGroupHeader(skipBlanks(lines_[i].text))) ++i;
   return i;
 }
 
@@ -257,11 +306,16 @@ int MimeAppsList::findKey(int header, const QString& key) const {
   const QByteArray name = key.toUtf8();
   const int end = groupEnd(header);
   for (int i = header + 1; i < end; ++i) {
-    const QByteArray& line = lines_[i];
+    const QByteArray& line = lines_[i].text;
     const int eq = line.indexOf('=');
     if (eq > 0 && !line.trimmed().startsWith('#') && line.left(eq).trimmed() == name) return i;
   }
   return -1;
+}
+
+void MimeAppsList::insertLine(int at, const QByteArray& text) {
+  const QByteArray eol = at > 0 ? lines_[at - 1].eol : eol_;
+  lines_.insert(lines_.begin() + at, Line{text, eol});
 }
 
 std::optional<QString> MimeAppsList::value(const QString& group, const QString& key) const {
@@ -269,28 +323,29 @@ std::optional<QString> MimeAppsList::value(const QString& group, const QString& 
   if (header < 0) return std::nullopt;
   const int line = findKey(header, key);
   if (line < 0) return std::nullopt;
-  return QString::fromUtf8(lines_[line].mid(lines_[line].indexOf('=') + 1).trimmed());
+  const QByteArray& text = lines_[line].text;
+  return QString::fromUtf8(text.mid(text.indexOf('=') + 1).trimmed());
 }
 
 void MimeAppsList::setValue(const QString& group, const QString& key, const QString& value) {
   const QByteArray entry = key.toUtf8() + '=' + value.toUtf8();
   int header = findGroup(group);
   if (header < 0) {
-    if (!lines_.empty() && !lines_.back().trimmed().isEmpty()) lines_.push_back({});
-    lines_.push_back('[' + group.toUtf8() + ']');
-    lines_.push_back(entry);
-    finalEol_ = true;
+    // Always one blank line before a group we add: its removal takes exactly that one.
+    if (!lines_.empty()) insertLine(static_cast<int>(lines_.size()), {});
+    insertLine(static_cast<int>(lines_.size()), '[' + group.toUtf8() + ']');
+    insertLine(static_cast<int>(lines_.size()), entry);
     return;
   }
   const int line = findKey(header, key);
   if (line >= 0) {
-    lines_[line] = entry;
+    lines_[line].text = entry;
     return;
   }
   // After the group's last non-blank line.
   int at = groupEnd(header);
-  while (at > header + 1 && lines_[at - 1].trimmed().isEmpty()) --at;
-  lines_.insert(lines_.begin() + at, entry);
+  while (at > header + 1 && lines_[at - 1].text.trimmed().isEmpty()) --at;
+  insertLine(at, entry);
 }
 
 void MimeAppsList::removeKey(const QString& group, const QString& key) {
@@ -302,14 +357,19 @@ void MimeAppsList::removeKey(const QString& group, const QString& key) {
   removeEmptyGroup(header);
 }
 
-// A group of blank lines only goes, with the blank line that parts it from the one before,
-// as setValue adds it.
+// A group left with no line, or with only the blank line that parts it from the next group,
+// goes with the blank line that parts it from the one before, as setValue adds it; the file's
+// first group has none before it and takes the one after. A group that still holds comments
+// or keys stays.
 void MimeAppsList::removeEmptyGroup(int header) {
+  const auto blank = [this](int i) { return lines_[i].text.trimmed().isEmpty(); };
   const int end = groupEnd(header);
-  for (int i = header + 1; i < end; ++i)
-    if (!lines_[i].trimmed().isEmpty()) return;
-  const int from = header > 0 && lines_[header - 1].trimmed().isEmpty() ? header - 1 : header;
-  lines_.erase(lines_.begin() + from, lines_.begin() + end);
+  const bool separatorOnly = end == header + 2 && end < static_cast<int>(lines_.size()) && blank(header + 1);
+  if (end != header + 1 && !separatorOnly) return;
+  int from = header, to = header + 1;
+  if (header > 0 && blank(header - 1)) from = header - 1;
+  else if (header == 0 && separatorOnly) to = header + 2;
+  lines_.erase(lines_.begin() + from, lines_.begin() + to);
 }
 
 bool MimeAppsList::addId(const QString& group, const QString& key, const QString& id) {
@@ -320,10 +380,9 @@ bool MimeAppsList::addId(const QString& group, const QString& key, const QString
     return true;
   }
   if (ids(*value(group, key)).contains(id)) return false;
-  QByteArray text = withoutCr(lines_[line]);
-  const bool cr = lines_[line].endsWith('\r');
+  QByteArray& text = lines_[line].text;
   if (!text.mid(text.indexOf('=') + 1).trimmed().isEmpty() && !text.trimmed().endsWith(';')) text += ';';
-  lines_[line] = text + id.toUtf8() + ';' + (cr ? "\r" : "");
+  text += id.toUtf8() + ';';
   return true;
 }
 
@@ -331,7 +390,7 @@ bool MimeAppsList::removeId(const QString& group, const QString& key, const QStr
   const int header = findGroup(group);
   const int line = header < 0 ? -1 : findKey(header, key);
   if (line < 0) return false;
-  const QByteArray text = withoutCr(lines_[line]);
+  const QByteArray text = lines_[line].text;
   const int eq = text.indexOf('=');
   const QByteArray name = id.toUtf8();
   QList<QByteArray> kept;
@@ -349,7 +408,7 @@ bool MimeAppsList::removeId(const QString& group, const QString& key, const QStr
     removeKey(group, key);
     return true;
   }
-  lines_[line] = text.left(eq + 1) + kept.join(';') + (lines_[line].endsWith('\r') ? "\r" : "");
+  lines_[line].text = text.left(eq + 1) + kept.join(';');
   return true;
 }
 
@@ -546,9 +605,8 @@ void XdgRegistryStore::writeDesktopEntry() {
   desktopDirty_ = true;
 }
 
-void XdgRegistryStore::removeType(const AssociationType* type) {
+void XdgRegistryStore::removeType(const AssociationType* type, MimeAppsList list) {
   for (int size : kIconSizes) QFile::remove(iconPath(type->iconName, size, false));
-  MimeAppsList list = readMimeApps(mimeAppsPath());
   if (list.removeId(QLatin1String(kAddedGroup), type->mimeType, QLatin1String(kDesktopId))) writeMimeApps(list);
   writeDesktopEntry();
 }
@@ -563,13 +621,25 @@ void XdgRegistryStore::writeIcons(const AssociationType* type) {
   }
 }
 
-MimeAppsList XdgRegistryStore::readMimeApps(const QString& path) const {
+namespace {
+
+// The list's bytes; empty when there is no file.
+QByteArray readListBytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     if (file.exists()) throw RegistryError(QStringLiteral("Cannot read %1").arg(path));
-    return MimeAppsList();
+    return {};
   }
-  return MimeAppsList(file.readAll());
+  return file.readAll();
+}
+
+}  // namespace
+
+MimeAppsList XdgRegistryStore::readMimeApps(const QString& path) const {
+  const QByteArray bytes = readListBytes(path);
+  if (const std::optional<QString> problem = MimeAppsList::textProblem(bytes))
+    throw RegistryError(QStringLiteral("%1 is not a list of associations (%2); it is left as it is").arg(path, *problem));
+  return MimeAppsList(bytes);
 }
 
 void XdgRegistryStore::writeMimeApps(const MimeAppsList& list) { writeFile(mimeAppsPath(), list.bytes()); }
@@ -585,10 +655,12 @@ void XdgRegistryStore::writeString(RegistryRoot root, const QString& key, const 
       if (!data.isEmpty() && data != type.progId)
         throw RegistryError(QStringLiteral("%1 can only name %2").arg(type.extension, type.progId));
       if (data.isEmpty()) {
-        // The type is no longer ours: everything its registration added goes.
+        // The type is no longer ours: everything its registration added goes. A list that
+        // cannot be edited stops that before anything is changed.
+        MimeAppsList list = readMimeApps(mimeAppsPath());
         s = TypeState{};
         s.extKey = true;
-        removeType(&type);
+        removeType(&type, std::move(list));
       } else {
         s.extKey = true;
         s.globbed = true;
@@ -615,8 +687,7 @@ void XdgRegistryStore::writeString(RegistryRoot root, const QString& key, const 
       if (!data.startsWith(quotedPrefix) || !data.endsWith(tail) || data.size() < 1 + tail.size() + 1)
         throw RegistryError(QStringLiteral("Unknown command value: %1").arg(data));
       const QString program = data.mid(1, data.size() - 1 - tail.size());
-      if (!QDir::isAbsolutePath(program) || !DesktopExecLine(program))
-        throw RegistryError(QStringLiteral("Cannot start the program from: %1").arg(program));
+      if (const std::optional<QString> problem = registerProblem(program)) throw RegistryError(*problem);
       s.commandSet = true;
       for (TypeState& other : states_) other.program = program;
       s.program = program;
@@ -644,7 +715,10 @@ std::optional<QString> XdgRegistryStore::defaultFor(const QString& mimeType) con
     files << configHome_ + QLatin1Char('/') + desktop.toLower() + QStringLiteral("-mimeapps.list");
   files << mimeAppsPath();
   for (const QString& path : files) {
-    const std::optional<QString> value = readMimeApps(path).value(QLatin1String(kDefaultGroup), mimeType);
+    // A list the desktop cannot read names no handler.
+    const QByteArray bytes = readListBytes(path);
+    if (MimeAppsList::textProblem(bytes)) continue;
+    const std::optional<QString> value = MimeAppsList(bytes).value(QLatin1String(kDefaultGroup), mimeType);
     if (!value) continue;
     const QStringList ids = MimeAppsList::ids(*value);
     if (!ids.isEmpty()) return ids.first();
@@ -687,6 +761,23 @@ std::optional<QString> XdgRegistryStore::readString(RegistryRoot root, const QSt
 }
 
 void XdgRegistryStore::ensureKey(RegistryRoot, const QString&) {}
+
+std::optional<QString> XdgRegistryStore::registerProblem(const QString& program) const {
+  try {
+    readMimeApps(mimeAppsPath());
+  } catch (const RegistryError& error) {
+    return QString::fromStdString(error.what());
+  }
+  if (!QDir::isAbsolutePath(program))
+    return QStringLiteral("Cannot start the program from %1: not an absolute path").arg(program);
+  if (program.contains(QLatin1Char('%')))
+    return QStringLiteral("Cannot start the program from %1: desktops refuse a % in its path, even quoted; "
+                          "move the program to a folder without one")
+        .arg(program);
+  if (!DesktopExecLine(program))
+    return QStringLiteral("Cannot start the program from %1: its path holds a line break").arg(program);
+  return std::nullopt;
+}
 
 bool XdgRegistryStore::deleteTree(RegistryRoot root, const QString& key) {
   // Only the user's choice is ever deleted, and only our own id leaves it.

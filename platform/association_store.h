@@ -36,6 +36,11 @@ class RegistryStore {
   virtual void ensureKey(RegistryRoot root, const QString& key) = 0;
   // Deletes the key with everything under it; false when there was none or it could not be deleted.
   virtual bool deleteTree(RegistryRoot root, const QString& key) = 0;
+  // Why a registration naming `program` as the handler cannot be made; nothing when it can.
+  virtual std::optional<QString> registerProblem(const QString& program) const {
+    (void)program;
+    return std::nullopt;
+  }
   // Makes the written state take effect (the freedesktop caches); true when nothing is left
   // undone. notes gets a line per tool that is missing or failed.
   virtual bool commit(QStringList* notes = nullptr) {
@@ -96,21 +101,27 @@ inline constexpr char kDesktopId[] = "morvane.desktop";
 inline constexpr char kProgramIconName[] = "morvane";
 
 // The Exec value of a desktop entry that opens one file with the program: the path quoted
-// and escaped as the Desktop Entry rules say, then %f. Nothing for a path with a line break.
+// and escaped as the Desktop Entry rules say, then %f. Nothing for a path with a line break
+// or a %, which desktops do not start even when quoted.
 std::optional<QString> DesktopExecLine(const QString& program);
 // A string value of a desktop entry escaped (\s, \n, \t, \r, \\).
 QString DesktopStringValue(const QString& text);
 
 // mimeapps.list edited in place: every line we do not change keeps its bytes, whatever their
-// encoding (other programs' ids and comments need not be UTF-8), and its own line break.
+// encoding (other programs' ids and comments need not be UTF-8), and its own line break. A
+// line we add takes the break of the line before it; a file whose last line has no break
+// keeps it that way.
 class MimeAppsList {
  public:
   explicit MimeAppsList(const QByteArray& bytes = {});
+  // Why `bytes` is no key file that desktops read (NUL bytes; a line that is neither blank,
+  // a comment, a group header nor key=value; a key before the first group); nothing when it is.
+  static std::optional<QString> textProblem(const QByteArray& bytes);
   QByteArray bytes() const;
   std::optional<QString> value(const QString& group, const QString& key) const;
   // Replaces the key's value, or adds the key at the end of its group (made when missing).
   void setValue(const QString& group, const QString& key, const QString& value);
-  // Removes the key; a group left with nothing but blank lines goes with it.
+  // Removes the key; a group left with no line at all goes with the blank line before it.
   void removeKey(const QString& group, const QString& key);
   // Adds `id` to the end of a list value ("a.desktop;b.desktop;"), or takes every occurrence
   // out of it, the other ids kept byte for byte; false when the list was left as it was.
@@ -120,12 +131,18 @@ class MimeAppsList {
   static QStringList ids(const QString& value);
 
  private:
+  struct Line {
+    QByteArray text;  // without its break
+    QByteArray eol;   // "\n" or "\r\n"
+  };
   int findGroup(const QString& group) const;
   int groupEnd(int header) const;
   int findKey(int header, const QString& key) const;
+  void insertLine(int at, const QByteArray& text);
   void removeEmptyGroup(int header);
-  std::vector<QByteArray> lines_;  // without their '\n'; a '\r' before it stays on the line
-  bool finalEol_ = true;
+  std::vector<Line> lines_;
+  QByteArray eol_ = "\n";  // the file's most common break
+  bool finalEol_ = true;    // false: the last line is written without its break
 };
 
 // Accepts only the keys that register the program's two types (anything else is an error),
@@ -144,6 +161,9 @@ class XdgRegistryStore final : public RegistryStore {
   void ensureKey(RegistryRoot root, const QString& key) override;
   bool deleteTree(RegistryRoot root, const QString& key) override;
   bool commit(QStringList* notes = nullptr) override;
+  // A list of the user's associations that cannot be edited; a path that is not absolute, or
+  // that no Exec line can carry.
+  std::optional<QString> registerProblem(const QString& program) const override;
 
   QString mimePackagePath() const;
   QString desktopFilePath() const;
@@ -175,7 +195,8 @@ class XdgRegistryStore final : public RegistryStore {
   void writeMimePackage();
   void writeDesktopEntry();
   void writeIcons(const AssociationType* type);
-  void removeType(const AssociationType* type);
+  void removeType(const AssociationType* type, MimeAppsList list);
+  // The list to edit; throws when it cannot be read or is no key file.
   MimeAppsList readMimeApps(const QString& path) const;
   void writeMimeApps(const MimeAppsList& list);
   std::optional<QString> defaultFor(const QString& mimeType) const;

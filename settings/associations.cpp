@@ -33,6 +33,11 @@ QString fileExtsKey(const TypeRow& row, const char* sub) {
 bool registerType(RegistryStore& store, const TypeRow& row, const QString& exe, QString* error) {
   const QString progId = QLatin1String(row.progId);
   const QString quoted = QLatin1Char('"') + exe + QLatin1Char('"');
+  // A program the store cannot name is refused before any entry is written.
+  if (const std::optional<QString> problem = store.registerProblem(exe)) {
+    if (error) *error = *problem;
+    return false;
+  }
   try {
     store.writeString(RegistryRoot::ClassesRoot, QLatin1String(row.ext), QString(), progId);
     store.writeString(RegistryRoot::ClassesRoot, progId, QString(), QLatin1String(row.description));

@@ -33,6 +33,18 @@ QStringList registeredVtf() {
   };
 }
 
+// Bytes as readable text: breaks and bytes outside printable ASCII escaped.
+std::string shown(const QByteArray& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n\n";
+    else if (c >= 0x20 && c < 0x7f) out += c;
+    else out += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toStdString();
+  }
+  return out;
+}
+
 QStringList sorted(QStringList list) {
   list.sort();
   return list;
@@ -150,11 +162,12 @@ TEST(DesktopEntry, ExecQuotesAndEscapesThePath) {
       {"/opt/a\"b/morvane", R"("/opt/a\\"b/morvane" %f)"},
       {"/opt/$HOME/`x`/morvane", R"("/opt/\\$HOME/\\`x\\`/morvane" %f)"},
       {"/opt/a\\b/morvane", R"("/opt/a\\\\b/morvane" %f)"},
-      {"/opt/100%/morvane", R"("/opt/100%%/morvane" %f)"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(platform::DesktopExecLine(QString::fromUtf8(c.path)), QString::fromUtf8(c.exec)) << c.path;
-  EXPECT_FALSE(platform::DesktopExecLine(QStringLiteral("/opt/a\nb")).has_value());
+  // Desktops start neither, quoted or not.
+  for (const char* path : {"/opt/a\nb", "/opt/a\rb", "/opt/100%/morvane", "/opt/%f"})
+    EXPECT_FALSE(platform::DesktopExecLine(QString::fromUtf8(path)).has_value()) << path;
 }
 
 TEST(DesktopEntry, MimeAppsListIsEditedInPlace) {
@@ -266,6 +279,110 @@ TEST_F(XdgStore, RegisterThenUnregisterGivesBackTheListByteForByte) {
     REG_RunSwitches({QStringLiteral("-unregvtf"), QStringLiteral("-unregvmt")}, store, kExe);
     EXPECT_FALSE(REG_IsVTFAssociated(store));
     EXPECT_EQ(read(store.mimeAppsPath()), c.list);
+  }
+}
+
+// What -regvtf and then -unregvtf leave in mimeapps.list: lines of others keep their bytes and
+// breaks, ours take the break of the line before them, and a file that is no key file is
+// refused by both, left as it was.
+TEST_F(XdgStore, TheListAfterRegisterAndUnregister) {
+  const std::optional<QByteArray> missing;
+  const QByteArray refused = "refused";
+  const struct {
+    const char* what;
+    std::optional<QByteArray> before;
+    QByteArray registered, unregistered;
+  } cases[] = {
+      {"LF", QByteArray("[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\nimage/png=gimp.desktop;\n"),
+       QByteArray("[Default Applications]\ntext/plain=gedit.desktop\nimage/x-vtf=morvane.desktop\n\n"
+                  "[Added Associations]\nimage/png=gimp.desktop;\nimage/x-vtf=morvane.desktop;\n"),
+       QByteArray("[Default Applications]\ntext/plain=gedit.desktop\n\n[Added Associations]\nimage/png=gimp.desktop;\n")},
+      {"CR LF",
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\r\n\r\n[Added Associations]\r\nimage/png=gimp.desktop;\r\n"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\r\nimage/x-vtf=morvane.desktop\r\n\r\n"
+                  "[Added Associations]\r\nimage/png=gimp.desktop;\r\nimage/x-vtf=morvane.desktop;\r\n"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\r\n\r\n[Added Associations]\r\nimage/png=gimp.desktop;\r\n")},
+      {"CR LF, another handler chosen",
+       QByteArray("[Default Applications]\r\nimage/x-vtf=other.desktop\r\ntext/plain=gedit.desktop\r\n"),
+       QByteArray("[Default Applications]\r\nimage/x-vtf=morvane.desktop\r\ntext/plain=gedit.desktop\r\n\r\n"
+                  "[Added Associations]\r\nimage/x-vtf=morvane.desktop;\r\n"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\r\n")},
+      {"mixed breaks",
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\n\n[Added Associations]\nimage/png=gimp.desktop;\r\n"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\nimage/x-vtf=morvane.desktop\n\n"
+                  "[Added Associations]\nimage/png=gimp.desktop;\r\nimage/x-vtf=morvane.desktop;\r\n"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\n\n[Added Associations]\nimage/png=gimp.desktop;\r\n")},
+      {"bytes that are not UTF-8",
+       QByteArray("[Added Associations]\nimage/x-vtf=caf\xe9.desktop;\n[Other \xe9]\nk\xe9y=v\xff\xfe\n"),
+       QByteArray("[Added Associations]\nimage/x-vtf=caf\xe9.desktop;morvane.desktop;\n[Other \xe9]\nk\xe9y=v\xff\xfe\n"
+                  "\n[Default Applications]\nimage/x-vtf=morvane.desktop\n"),
+       QByteArray("[Added Associations]\nimage/x-vtf=caf\xe9.desktop;\n[Other \xe9]\nk\xe9y=v\xff\xfe\n")},
+      {"comments, and a blank line at the end",
+       QByteArray("# caf\xe9\n[Default Applications]\n# image/x-vtf=old.desktop\ntext/plain=gedit.desktop\n  # indented\n\n"),
+       QByteArray("# caf\xe9\n[Default Applications]\n# image/x-vtf=old.desktop\ntext/plain=gedit.desktop\n  # indented\n"
+                  "image/x-vtf=morvane.desktop\n\n\n[Added Associations]\nimage/x-vtf=morvane.desktop;\n"),
+       QByteArray("# caf\xe9\n[Default Applications]\n# image/x-vtf=old.desktop\ntext/plain=gedit.desktop\n  # indented\n\n")},
+      {"CR LF without a final break", QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop\r\nimage/x-vtf=morvane.desktop\r\n\r\n"
+                  "[Added Associations]\r\nimage/x-vtf=morvane.desktop;"),
+       QByteArray("[Default Applications]\r\ntext/plain=gedit.desktop")},
+      {"empty", QByteArray(""),
+       QByteArray("[Added Associations]\nimage/x-vtf=morvane.desktop;\n\n[Default Applications]\nimage/x-vtf=morvane.desktop\n"),
+       QByteArray("")},
+      {"missing", missing,
+       QByteArray("[Added Associations]\nimage/x-vtf=morvane.desktop;\n\n[Default Applications]\nimage/x-vtf=morvane.desktop\n"),
+       QByteArray("")},
+      {"NUL bytes", QByteArray("[Default Applications]\ntext/plain=gedit\0.desktop\n", 49), refused, refused},
+      {"text that is no key file", QByteArray("<html>\n<body>[Default Applications]</body>\n"), refused, refused},
+      {"a key before the first group", QByteArray("image/png=gimp.desktop;\n[Default Applications]\n"), refused, refused},
+      {"lines parted by CR only", QByteArray("[Default Applications]\rtext/plain=gedit.desktop\r"), refused, refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    const QString configHome = folder.filePath(QStringLiteral("config"));
+    const QString path = configHome + QStringLiteral("/mimeapps.list");
+    QDir().mkpath(configHome);
+    if (c.before) {
+      QFile list(path);
+      ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+      list.write(*c.before);
+    }
+    XdgRegistryStore store(folder.filePath(QStringLiteral("data")), configHome);
+    for (const auto& [args, expected] : {std::pair{QStringList{QStringLiteral("-regvtf")}, c.registered},
+                                         std::pair{QStringList{QStringLiteral("-unregvtf")}, c.unregistered}}) {
+      SCOPED_TRACE(args.first().toStdString());
+      const SwitchRun run = REG_RunSwitches(args, store, kExe);
+      if (expected == refused) {
+        EXPECT_TRUE(run.failed);
+        EXPECT_TRUE(run.messages.join('\n').contains(QStringLiteral("left as it is"))) << run.messages.join('\n').toStdString();
+        EXPECT_EQ(shown(read(path)), shown(*c.before));
+        EXPECT_FALSE(REG_IsVTFAssociated(store));
+        EXPECT_FALSE(QFile::exists(store.desktopFilePath()));
+        EXPECT_FALSE(QFile::exists(store.mimePackagePath()));
+      } else {
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(shown(read(path)), shown(expected));
+        EXPECT_EQ(REG_IsVTFAssociated(store), args.first() == QLatin1String("-regvtf"));
+      }
+    }
+  }
+}
+
+// A program path that desktops cannot start is refused before anything is written.
+TEST_F(XdgStore, AProgramPathWithAPercentIsRefusedWritingNothing) {
+  for (const char* exe : {"/opt/100%/Morvane", "/opt/a%f/Morvane"}) {
+    SCOPED_TRACE(exe);
+    QTemporaryDir folder;
+    XdgRegistryStore store(folder.filePath(QStringLiteral("data")), folder.filePath(QStringLiteral("config")));
+    const SwitchRun run = REG_RunSwitches({QStringLiteral("-regvtf"), QStringLiteral("-regvmt")}, store, QString::fromUtf8(exe));
+    EXPECT_TRUE(run.matched);
+    EXPECT_TRUE(run.failed);
+    ASSERT_EQ(run.messages.size(), 2) << run.messages.join('\n').toStdString();
+    EXPECT_TRUE(run.messages[0].startsWith(QStringLiteral("-regvtf: ")));
+    EXPECT_TRUE(run.messages[0].contains(QStringLiteral("refuse a % in its path"))) << run.messages[0].toStdString();
+    EXPECT_TRUE(run.messages[1].startsWith(QStringLiteral("-regvmt: ")));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
   }
 }
 

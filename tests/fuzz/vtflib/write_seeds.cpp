@@ -1,5 +1,5 @@
 // Writes the fuzzer's seeds into the folder given: small textures of every version and family,
-// cube maps, volume textures, thumbnails and resources, and a few materials.
+// cube maps, volume textures, thumbnails and resources, one over a megabyte, and a few materials.
 #include <fstream>
 #include <string>
 
@@ -55,6 +55,14 @@ int main(int argc, char** argv) {
   const std::string text = "\"Information\"\n{\n\"Author\" \"x\"\n}";
   resources.resources = {{0x02435243, 1234, {}, false}, {0x0044564B, 0, Bytes(text.begin(), text.end()), true}};
   add(resources);
+
+  // A texture over a megabyte, fuzzed whole.
+  VtfSpec hdr;
+  hdr.format = 24;  // RGBA16161616F
+  hdr.width = 512;
+  hdr.height = 256;
+  hdr.mipmaps = 10;
+  add(hdr);
 
   const char* materials[] = {
       "\"LightmappedGeneric\"\r\n{\r\n\t\"$basetexture\" \"\"\r\n\t\"$surfaceprop\" \"concrete\"\r\n}",
