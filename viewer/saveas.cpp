@@ -55,7 +55,7 @@ bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Conver
           !writeFileAtomically(plan.tempVtf, reinterpret_cast<const char*>(fileBuffer.data()), fileBuffer.size()))
         return fail(plan.tempVtf);
       static const char* const kExt[4] = {".bmp", ".jpg", ".tga", ".dds"};
-      const bool ok = convert && convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode));
+      const bool ok = !plan.source.empty() && convert && convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode));
       return ok ? true : fail(plan.outDir + plan.base + kExt[plan.formatCode & 3]);
     }
   }
