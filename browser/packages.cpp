@@ -1,6 +1,8 @@
 // The walk through an open package: open and close, folder listings, reading one item.
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <new>
 
 #include "browser.h"
@@ -12,6 +14,8 @@ namespace {
 constexpr hlUInt kFolderItem = 1, kFileItem = 2;
 constexpr hlUInt kReadMode = 1;
 constexpr hlInt kErrorText = 1;
+// An item is read in chunks from this size, each as large as what arrived before it.
+constexpr uint64_t kFirstChunk = uint64_t{4} << 20;
 
 void resetRecord() {
   Package.Folder = nullptr;
@@ -151,7 +155,8 @@ bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT) {
 }
 
 uint64_t ZIP_ReadFile(HLItem* item, platform::ByteBuffer& stream, QString* reason) {
-  stream.clear();
+  // Memory held for an item read before goes back first.
+  platform::ByteBuffer().swap(stream);
   if (!item) {
     setReason(reason, QStringLiteral("No such item."));
     return 0;
@@ -161,31 +166,36 @@ uint64_t ZIP_ReadFile(HLItem* item, platform::ByteBuffer& stream, QString* reaso
     setReason(reason, QStringLiteral("The file is empty."));
     return 0;
   }
-  try {
-    stream.resize(size);
-  } catch (const std::bad_alloc&) {
-    platform::ByteBuffer().swap(stream);
-    setReason(reason, QStringLiteral("Out of memory."));
-    return 0;
-  }
   HLStream* reader = nullptr;
   if (HLLibProcs.hlFileCreateStream(item, &reader) != 1 || !reader) {
-    stream.clear();
     setReason(reason, libraryReason());
     return 0;
   }
-  hlUInt read = 0;
-  bool opened = false;
-  if (HLLibProcs.hlStreamOpen(reader, kReadMode) == 1) {
-    opened = true;
-    read = HLLibProcs.hlStreamRead(reader, stream.data(), size);
+  uint64_t read = 0;
+  bool opened = false, failed = false;
+  try {
+    if (HLLibProcs.hlStreamOpen(reader, kReadMode) == 1) {
+      opened = true;
+      // The buffer grows with the bytes that arrive, never ahead of them by more than a chunk:
+      // a size that the stream cannot back costs no memory.
+      while (read < size) {
+        const uint64_t want = std::min<uint64_t>(size - read, std::max<uint64_t>(read, kFirstChunk));
+        stream.resize(static_cast<size_t>(read + want));
+        const hlUInt got = HLLibProcs.hlStreamRead(reader, stream.data() + read, static_cast<hlUInt>(want));
+        read += got;
+        if (got < want) break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    failed = true;
   }
   // The reason of a failed open or read, before closing can set another.
-  if (read != size) setReason(reason, libraryReason());
+  if (failed) setReason(reason, QStringLiteral("Out of memory."));
+  else if (read != size) setReason(reason, libraryReason());
   if (opened) HLLibProcs.hlStreamClose(reader);
   HLLibProcs.hlFileReleaseStream(item, reader);
-  if (read != size) {
-    stream.clear();
+  if (failed || read != size) {
+    platform::ByteBuffer().swap(stream);
     return 0;
   }
   return size;

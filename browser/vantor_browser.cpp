@@ -10,6 +10,7 @@
 #include "file_list.h"
 #include "messages.h"
 #include "skin.h"
+#include "vmt_document.h"
 #include "utils.h"
 #include "vantor.h"
 #include "vmt.h"
@@ -60,7 +61,12 @@ class MainWindowHost final : public BrowserHost {
   }
 
   void OpenMaterialFromBuffer(const QString& name) override {
-    const platform::ByteBuffer& bytes = ::FileBuffer.Bytes;
+    platform::ByteBuffer& bytes = ::FileBuffer.Bytes;
+    if (static_cast<qint64>(bytes.size()) > kMaxMaterialBytes) {
+      platform::ByteBuffer().swap(bytes);
+      OpenFailed(name, MaterialTooLargeReason());
+      return;
+    }
     VMT_LoadFromBuffer(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
                        name);
     w_.InterfaceProc(1);

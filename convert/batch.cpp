@@ -62,7 +62,9 @@ struct Scanner {
     const QString rel = relative(folder);
     for (const QFileInfo& entry : entries) {
       if (hooks.stop()) return false;
-      if (VC_HasVTFExtension(entry.fileName())) {
+      // Only regular files (or links to one) are textures: a FIFO, a folder or a dangling link
+      // named like one is not; a folder is entered whatever its name.
+      if (entry.isFile() && VC_HasVTFExtension(entry.fileName())) {
         hooks.add({rel, dir.filePath(entry.fileName())});
       } else if (recurse && entry.isDir()) {
         if (!scan(dir.filePath(entry.fileName()))) return false;

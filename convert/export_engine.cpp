@@ -1,7 +1,4 @@
 // Exports every image of a texture's top mipmap level through the texture library.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +9,7 @@
 
 #include "convert.h"
 #include "texlib.h"
+#include "texture_file.h"
 
 namespace {
 
@@ -36,28 +34,14 @@ struct ByteBlock {
 };
 
 // Reasons leave the file's name out: the caller shows it beside them.
-bool readWholeFile(const std::string& fileName, ByteBlock& bytes, std::string* error) {
-  const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return setError(error, std::string("Can't open the file: ") + std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info;
-  if (::fstat(fd, &info) != 0) return setError(error, std::string("Can't read the file: ") + std::strerror(errno));
-  if (!S_ISREG(info.st_mode)) return setError(error, "Not a file");
-  if (uint64_t(info.st_size) > UINT32_MAX) return setError(error, "Too large to read");
-  bytes.allocate(size_t(info.st_size));
-  size_t done = 0;
-  while (done < bytes.size) {
-    const ssize_t got = ::read(fd, bytes.data.get() + done, bytes.size - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return setError(error, std::string("Can't read the file: ") + std::strerror(errno));
-    if (got == 0) break;  // the file shrank while being read
-    done += size_t(got);
+bool readTextureFile(const std::string& fileName, platform::ByteBuffer& bytes, std::string* error) {
+  switch (VTF_ReadFile(fileName, bytes, VTFLibProcs.vlImageComputeImageSize)) {
+    case TextureRead::Ok: return true;
+    case TextureRead::NotAFile: return setError(error, "Not a file");
+    case TextureRead::Error: break;
   }
-  bytes.size = done;
-  return true;
+  if (errno == EFBIG) return setError(error, "Too large to read");
+  return setError(error, std::string("Can't read the file: ") + std::strerror(errno));
 }
 
 vlInt destinationFormat(uint8_t format, int bpp) {
@@ -84,12 +68,12 @@ struct TextureShape {
   int bpp;
 };
 
-bool loadTexture(uint32_t image, const ByteBlock& bytes, TextureShape& shape, std::string* error) {
+bool loadTexture(uint32_t image, const platform::ByteBuffer& bytes, TextureShape& shape, std::string* error) {
   const TVTFLibProcs& vl = VTFLibProcs;
   vl.vlSetInteger(0, 3);
   if (vl.vlBindImage(image) != 1) return setError(error, "The export image is not available");
   vl.vlImageDestroy();
-  if (vl.vlImageLoadLump(bytes.data.get(), vlUInt(bytes.size), 0) != 1) {
+  if (vl.vlImageLoadLump(bytes.data(), vlUInt(bytes.size()), 0) != 1) {
     const char* reason = vl.vlGetLastError ? vl.vlGetLastError() : nullptr;
     return setError(error, "Not a readable texture" + (reason && *reason ? std::string(": ") + reason : std::string()));
   }
@@ -167,11 +151,11 @@ bool VC_ConvertVTFInto(uint32_t image, const std::string& fileName, const std::s
   if (!VTFLib_Loaded()) return setError(error, "The texture library is not loaded");
   if (format > OutputDDS) return setError(error, "Unknown image format");
   try {
-    ByteBlock bytes;
-    if (!readWholeFile(fileName, bytes, error)) return false;
+    platform::ByteBuffer bytes;
+    if (!readTextureFile(fileName, bytes, error)) return false;
     TextureShape shape{};
     if (!loadTexture(image, bytes, shape, error)) return false;
-    bytes = {};  // the library keeps its own copy
+    platform::ByteBuffer().swap(bytes);  // the library keeps its own copy
     return exportImages(shape, outDir, baseName, format, targets, error);
   } catch (const std::bad_alloc&) {
     return setError(error, "Out of memory");

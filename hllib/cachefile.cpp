@@ -99,7 +99,8 @@ bool readDirectory(const Source& src, uint64_t offset, Directory& dir, std::stri
 
 // Children come from each node's parent index, not from the sibling links: every node has one
 // parent, so a walk from the root meets each node at most once and cycles stay unreachable.
-void buildTree(const Directory& dir, Tree& tree) {
+void buildTree(const Directory& dir, Tree& tree,
+               const std::function<uint64_t(uint32_t node, uint64_t declared)>& sizeOf) {
   const uint32_t n = dir.itemCount;
   std::vector<uint32_t> firstChild(n, kNone), nextSibling(n, kNone), lastChild(n, kNone);
   for (uint32_t i = 1; i < n; ++i) {
@@ -118,7 +119,7 @@ void buildTree(const Directory& dir, Tree& tree) {
       std::string_view name = dir.name(node);
       if (!Tree::isUsablePart(name)) continue;
       if (node.isFile()) {
-        tree.addFile(folderOf[f], name, node.itemSize, c);
+        tree.addFile(folderOf[f], name, sizeOf(c, node.itemSize), c);
       } else {
         folderOf[c] = tree.childFolder(folderOf[f], name);
         queue.push_back(c);

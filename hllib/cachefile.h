@@ -2,6 +2,8 @@
 // that becomes the item tree. The GCF reader adds blocks; the NCF reader, files on disk.
 #pragma once
 
+#include <functional>
+
 #include "internal.h"
 
 namespace hl::cache {
@@ -40,7 +42,9 @@ bool looksLikeDirectory(const Source& src, uint64_t offset);
 bool readDirectory(const Source& src, uint64_t offset, Directory& dir, std::string& reason);
 // Hangs the nodes reachable from node 0 below the tree's root; a file's ref is its node index.
 // Nodes whose names are empty, "." or ".." are left out with everything below them.
-void buildTree(const Directory& dir, Tree& tree);
+// sizeOf(node, declared size) gives the size a file is listed with: what of it can be read.
+void buildTree(const Directory& dir, Tree& tree,
+               const std::function<uint64_t(uint32_t node, uint64_t declared)>& sizeOf);
 
 int bidCacheFile(const uint8_t* head, size_t n, uint32_t cacheType);
 

@@ -1,9 +1,11 @@
 // GCF, versions 1, 3, 5 and 6: block entries, fragmentation map, directory and data blocks.
 // A file is assembled from its chain of block entries, each a run of data blocks linked by
-// the fragmentation map. Bytes that no entry covers, or whose blocks lie past the end of the
-// package, read as zeros (a partly downloaded file); a file with no bytes at all, or an
-// encrypted one, does not open.
+// the fragmentation map. A file is listed up to its last byte that the package holds (a partly
+// downloaded file); bytes before it that no entry covers read as zeros. A file with no bytes
+// at all, or an encrypted one, does not open.
 #include "cachefile.h"
+
+#include <algorithm>
 
 namespace hl {
 
@@ -31,6 +33,10 @@ class GcfReader final : public Reader {
  private:
   bool readBlocks(const Source& src, uint64_t& pos, std::string& reason);
   uint64_t findDataBlocks(const Source& src, uint64_t afterDirectoryMap, std::string& reason);
+  // Calls piece(file position, bytes, offset in the package) for each block of a node's file.
+  template <typename Piece>
+  void forEachPiece(uint32_t node, Piece&& piece) const;
+  uint64_t readableBytes(uint32_t node, uint64_t declared, uint64_t packageBytes) const;
 
   std::shared_ptr<Source> source_;
   FileHeader header_{};
@@ -141,9 +147,40 @@ bool GcfReader::open(OpenContext& ctx) {
     if (!src.read(blocksAt, b, sizeof b)) return false;
     firstBlockOffset_ = le32(b + 8);
   }
-  buildTree(dir, *ctx.tree);
+  const uint64_t packageBytes = src.size();
+  buildTree(dir, *ctx.tree, [&](uint32_t node, uint64_t declared) { return readableBytes(node, declared, packageBytes); });
   source_ = ctx.source;
   return true;
+}
+
+template <typename Piece>
+void GcfReader::forEachPiece(uint32_t node, Piece&& piece) const {
+  const uint32_t blockCount = header_.blockCount;
+  const uint64_t blockSize = header_.blockSize;
+  // Each block and each entry is used at most once: a longer chain is a loop.
+  uint64_t steps = 0;
+  for (uint32_t e = firstEntryOf_[node]; e < blockCount && steps++ <= blockCount; e = entries_[e].nextEntry) {
+    const BlockEntry& entry = entries_[e];
+    uint64_t pos = entry.fileDataOffset, remain = entry.fileDataSize;
+    for (uint32_t b = entry.firstDataBlock; remain > 0 && b < blockCount && steps++ <= 2 * uint64_t{blockCount};
+         b = nextBlock_[b]) {
+      const uint64_t take = std::min(blockSize, remain);
+      piece(pos, take, firstBlockOffset_ + b * blockSize);
+      pos += take;
+      remain -= take;
+    }
+  }
+}
+
+// Up to the last byte whose block the package holds, and never more than the package.
+uint64_t GcfReader::readableBytes(uint32_t node, uint64_t declared, uint64_t packageBytes) const {
+  if (node >= firstEntryOf_.size()) return 0;
+  const uint64_t cap = std::min(declared, packageBytes);
+  uint64_t end = 0;
+  forEachPiece(node, [&](uint64_t pos, uint64_t take, uint64_t at) {
+    if (at < packageBytes && pos < cap) end = std::max(end, std::min(pos + std::min(take, packageBytes - at), cap));
+  });
+  return end;
 }
 
 bool GcfReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) {
@@ -154,26 +191,13 @@ bool GcfReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) 
     return false;
   }
   plan.sources.push_back(source_);
-  const uint32_t blockCount = header_.blockCount;
-  const uint64_t blockSize = header_.blockSize;
-  // Each block and each entry is used at most once: a longer chain is a loop.
-  uint64_t steps = 0;
   bool anyPresent = false;
-  for (uint32_t e = firstEntryOf_[node]; e < blockCount && steps++ <= blockCount; e = entries_[e].nextEntry) {
-    const BlockEntry& entry = entries_[e];
-    uint64_t pos = entry.fileDataOffset, remain = entry.fileDataSize;
-    for (uint32_t b = entry.firstDataBlock; remain > 0 && b < blockCount && steps++ <= 2 * uint64_t{blockCount};
-         b = nextBlock_[b]) {
-      uint64_t take = std::min(blockSize, remain);
-      uint64_t at = firstBlockOffset_ + b * blockSize;
-      anyPresent = anyPresent || at < source_->size();
-      Extent* last = plan.extents.empty() ? nullptr : &plan.extents.back();
-      if (last && last->filePos + last->length == pos && last->sourceOffset + last->length == at) last->length += take;
-      else plan.extents.push_back({pos, take, 0, at});
-      pos += take;
-      remain -= take;
-    }
-  }
+  forEachPiece(static_cast<uint32_t>(node), [&](uint64_t pos, uint64_t take, uint64_t at) {
+    anyPresent = anyPresent || at < source_->size();
+    Extent* last = plan.extents.empty() ? nullptr : &plan.extents.back();
+    if (last && last->filePos + last->length == pos && last->sourceOffset + last->length == at) last->length += take;
+    else plan.extents.push_back({pos, take, 0, at});
+  });
   if (file.file.size > 0 && !anyPresent) {
     reason = "no data of the file is present";
     return false;

@@ -378,6 +378,9 @@ hlBool hlStreamOpen(HLStream* stream, hlUInt mode) {
     }
     plan.size = stream->file->file.size;
     plan.normalise();
+    // Nothing past the last byte the package holds, even if it shrank since it was opened.
+    const uint64_t held = plan.extents.empty() ? 0 : plan.extents.back().filePos + plan.extents.back().length;
+    plan.size = std::min(plan.size, held);
     stream->plan = std::move(plan);
     stream->opened = true;
     return 1;

@@ -3,6 +3,8 @@
 // from name parts that cannot leave that folder.
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "cachefile.h"
 
 namespace hl {
@@ -43,8 +45,23 @@ class NcfReader final : public Reader {
     if (!readDirectory(src, dirAt, dir, ctx.reason)) return false;
     flagsOf_.resize(dir.itemCount);
     for (uint32_t i = 0; i < dir.itemCount; ++i) flagsOf_[i] = dir.nodes[i].flags;
-    buildTree(dir, *ctx.tree);
     contentRoot_ = contentRootFor(ctx.path);
+    // A file on disk shorter than its entry is incomplete: it is listed as far as it goes. One
+    // that is absent keeps its entry's size and does not open.
+    const bool haveContent = !contentRoot_.empty() && isDirectory(contentRoot_);
+    buildTree(dir, *ctx.tree, [&](uint32_t node, uint64_t declared) {
+      if (!haveContent) return declared;
+      std::string relative;
+      for (uint32_t at = node, steps = 0; at != 0 && at < dir.itemCount && steps++ < dir.itemCount;
+           at = dir.nodes[at].parentIndex) {
+        const std::string_view part = dir.name(dir.nodes[at]);
+        if (!isSafePart(part)) return declared;
+        relative.insert(0, "/" + std::string(part));
+      }
+      struct stat st {};
+      if (::stat((contentRoot_ + relative).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return declared;
+      return std::min<uint64_t>(declared, static_cast<uint64_t>(st.st_size));
+    });
     return true;
   }
 
@@ -68,7 +85,6 @@ class NcfReader final : public Reader {
     }
     auto data = openFileSource(contentRoot_ + relative, reason);
     if (!data) return false;
-    // A file on disk shorter than its entry is incomplete: the rest reads as zeros.
     plan.sources.push_back(std::move(data));
     plan.extents.push_back({0, file.file.size, 0, 0});
     return true;

@@ -1,4 +1,5 @@
 // Quake PAK: a "PACK" header and a directory of 64-byte entries; folders exist only in names.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -13,8 +14,14 @@ constexpr size_t kNameBytes = 56;
 
 struct Entry {
   uint32_t offset;
-  uint32_t length;
+  uint32_t length;  // what of it lies inside the package
 };
+
+// The part of [offset, offset + length) that the file holds; a negative offset holds nothing.
+uint64_t bytesInside(const Source& src, uint32_t offset, uint32_t length) {
+  if (offset > INT32_MAX || length > INT32_MAX || offset >= src.size()) return 0;
+  return std::min<uint64_t>(length, src.size() - offset);
+}
 
 class PakReader final : public Reader {
  public:
@@ -43,6 +50,7 @@ class PakReader final : public Reader {
       // Bytes after the terminator may be garbage; a name that fills all 56 bytes has none.
       size_t nameLength = strnlen(name, kNameBytes);
       Entry entry{le32(e + 56), le32(e + 60)};
+      entry.length = static_cast<uint32_t>(bytesInside(src, entry.offset, entry.length));
       if (ctx.tree->addFileByPath({name, nameLength}, entry.length, static_cast<uint32_t>(entries_.size())))
         entries_.push_back(entry);
     }
@@ -53,6 +61,7 @@ class PakReader final : public Reader {
   bool plan(const HLItem& file, StreamPlan& plan, std::string& reason) override {
     if (file.file.ref >= entries_.size()) return false;
     const Entry& e = entries_[file.file.ref];
+    if (e.length == 0) return true;
     if (e.offset > INT32_MAX || e.length > INT32_MAX || uint64_t{e.offset} + e.length > source_->size()) {
       reason = "file data runs past the end of the package";
       return false;

@@ -1,5 +1,8 @@
 // VPK, versions 1 and 2: the directory tree of a `_dir.vpk` (or single-file) package, preload
 // bytes kept in the directory, data in the directory file or in numbered archives beside it.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -59,6 +62,28 @@ std::string archivePrefixFor(std::string_view path) {
   if (endsWithIgnoringCase(path, "_dir.vpk")) return std::string(path.substr(0, path.size() - 7));
   if (endsWithIgnoringCase(path, ".vpk")) return std::string(path.substr(0, path.size() - 4)) + "_";
   return std::string(path) + "_";
+}
+
+// The size of each data file of a package: the directory's own data, and the archives by
+// number; kUnknownSize where there is none to check against (not found beside the
+// directory, or opened from memory).
+constexpr uint64_t kUnknownSize = UINT64_MAX;
+struct ArchiveSizes {
+  uint64_t inDirectory = 0;
+  std::vector<uint64_t> numbered;  // up to the highest number found
+  uint64_t of(uint16_t archive) const {
+    if (archive == kInDirectory) return inDirectory;
+    return archive < numbered.size() ? numbered[archive] : kUnknownSize;
+  }
+};
+
+// What of an entry can be read: its preload bytes, and the part of its data that lies inside
+// its archive. An archive that cannot be checked keeps the declared size.
+inline uint64_t readableSize(const ArchiveSizes& sizes, const uint8_t* e) {
+  const uint64_t preload = le16(e + 4), offset = le32(e + 8), length = le32(e + 12);
+  const uint64_t archiveBytes = sizes.of(le16(e + 6));
+  if (archiveBytes == kUnknownSize) return preload + length;
+  return preload + (offset >= archiveBytes ? 0 : std::min(length, archiveBytes - offset));
 }
 
 // The directory tree is read whole, with kSlack zero bytes after it so that a name's end is
@@ -140,7 +165,7 @@ bool readTree(const Source& src, uint64_t start, size_t bytes, ByteBuffer& out) 
 
 // Fills the items of one chunk: the names it holds joined to its extension, sizes, and where
 // each entry lies, which is what plan() reads again.
-void fillChunk(const uint8_t* tree, const Chunk& c, Tree& out, char* names) {
+void fillChunk(const uint8_t* tree, const Chunk& c, const ArchiveSizes& sizes, Tree& out, char* names) {
   // Short names are stored as a few whole words: sixteen bytes of the name (the tree has them,
   // with its slack), the dot, and the extension with its zero and the zeros after it. Each
   // chunk's names have kNameSlack bytes more than they need, so the words stay in its own room.
@@ -173,8 +198,7 @@ void fillChunk(const uint8_t* tree, const Chunk& c, Tree& out, char* names) {
       name[nameLength] = '\0';
     }
     names += nameLength + 1;
-    out.setFile(c.first + k, c.folder, name, nameLength, uint64_t{preload} + le32(e + 12),
-                static_cast<uint32_t>(e - tree));
+    out.setFile(c.first + k, c.folder, name, nameLength, readableSize(sizes, e), static_cast<uint32_t>(e - tree));
     p = e + kEntryBytes + preload;
   }
 }
@@ -186,12 +210,14 @@ class VpkReader final : public Reader {
 
  private:
   bool findDirectory(OpenContext& ctx);
+  void measureArchives(const std::string& dirPath, uint64_t dirBytes);
   bool parseTree(const uint8_t* tree, uint32_t treeBytes, Tree& out, std::string& reason);
 
   std::shared_ptr<Source> dir_;
   std::string archivePrefix_, archiveExt_;
   uint64_t treeStart_ = 0;
   uint64_t dataBase_ = 0;
+  ArchiveSizes archiveSizes_;
 };
 
 // An archive part holds no directory: its `_dir.vpk` sibling is what opens.
@@ -243,14 +269,46 @@ bool VpkReader::open(OpenContext& ctx) {
     ctx.reason = "unreadable directory";
     return false;
   }
-  if (!parseTree(tree.data(), static_cast<uint32_t>(treeBytes), *ctx.tree, ctx.reason)) return false;
-  dir_ = ctx.source;
   dataBase_ = headerBytes + treeBytes;
   if (!ctx.path.empty()) {
     archivePrefix_ = archivePrefixFor(ctx.path);
     archiveExt_ = endsWithIgnoringCase(ctx.path, ".vpk") ? ctx.path.substr(ctx.path.size() - 4) : ".vpk";
   }
+  measureArchives(ctx.path, src.size());
+  if (!parseTree(tree.data(), static_cast<uint32_t>(treeBytes), *ctx.tree, ctx.reason)) return false;
+  dir_ = ctx.source;
   return true;
+}
+
+// One look at the directory's folder finds the archives beside it: a package names at most a
+// few hundred, out of the 32,767 numbers it could use.
+void VpkReader::measureArchives(const std::string& dirPath, uint64_t dirBytes) {
+  archiveSizes_ = {};
+  archiveSizes_.inDirectory = dirBytes > dataBase_ ? dirBytes - dataBase_ : 0;
+  if (dirPath.empty() || archivePrefix_.empty()) return;
+  const size_t slash = archivePrefix_.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : archivePrefix_.substr(0, slash + 1);
+  const std::string stem = slash == std::string::npos ? archivePrefix_ : archivePrefix_.substr(slash + 1);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  while (const dirent* entry = ::readdir(d)) {
+    const std::string_view name(entry->d_name);
+    if (name.size() < stem.size() + 3 + archiveExt_.size() || name.substr(0, stem.size()) != stem ||
+        name.substr(name.size() - archiveExt_.size()) != archiveExt_)
+      continue;
+    const std::string_view digits = name.substr(stem.size(), name.size() - stem.size() - archiveExt_.size());
+    if (digits.size() > 5 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const unsigned number = static_cast<unsigned>(std::stoul(std::string(digits)));
+    char expected[8];
+    std::snprintf(expected, sizeof expected, "%03u", number);
+    if (number >= kInDirectory || digits != expected) continue;
+    struct stat st {};
+    if (::stat((folder + std::string(name)).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (archiveSizes_.numbered.size() <= number) archiveSizes_.numbered.resize(number + 1, kUnknownSize);
+    archiveSizes_.numbered[number] = static_cast<uint64_t>(st.st_size);
+  }
+  ::closedir(d);
 }
 
 // ext { path { name { entry, preload } "" } "" } "": three levels of strings, each closed by an
@@ -473,7 +531,7 @@ bool VpkReader::parseTree(const uint8_t* tree, uint32_t treeBytes, Tree& out, st
     const Entry entry = readEntry(tree + entryPos);
     fullPath.assign(path).append("/").append(name);
     if (!joinedExt.empty()) fullPath.append(".").append(joinedExt);
-    out.addFileByPath(fullPath, uint64_t{entry.preloadBytes} + entry.length, entryPos);
+    out.addFileByPath(fullPath, readableSize(archiveSizes_, tree + entryPos), entryPos);
     return entryPos + kEntryBytes + entry.preloadBytes;
   };
   // The strings that tokens point at lie far apart in the tree: they are asked for a few tokens
@@ -525,15 +583,16 @@ bool VpkReader::parseTree(const uint8_t* tree, uint32_t treeBytes, Tree& out, st
     const uint8_t* tree;
     const BulkVector<Chunk>& chunks;
     const std::vector<uint32_t>& bands;
+    const ArchiveSizes& sizes;
     Tree& out;
     char* names;
-  } job{tree, chunks, bands, out, nameBytes ? out.nameBlock(nameBytes) : nullptr};
+  } job{tree, chunks, bands, archiveSizes_, out, nameBytes ? out.nameBlock(nameBytes) : nullptr};
   vtf::runBands(
       static_cast<unsigned>(bands.size() - 1), threads,
       [](unsigned band, unsigned, void* context) {
         Job& j = *static_cast<Job*>(context);
         for (uint32_t c = j.bands[band]; c < j.bands[band + 1]; ++c)
-          fillChunk(j.tree, j.chunks[c], j.out, j.names + j.chunks[c].names);
+          fillChunk(j.tree, j.chunks[c], j.sizes, j.out, j.names + j.chunks[c].names);
       },
       &job);
   return true;
@@ -547,8 +606,9 @@ bool VpkReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) 
     return false;
   }
   const Entry e = readEntry(bytes);
+  // The item was listed with what of the entry could be read at open.
   const uint64_t size = uint64_t{e.preloadBytes} + e.length;
-  const bool sameSize = file.sizeIsClamped ? size > UINT32_MAX : size == file.file.size;
+  const bool sameSize = file.sizeIsClamped ? size > UINT32_MAX : size >= file.file.size;
   if (!hasTerminator(bytes) || !sameSize) {
     reason = "the directory changed on disk";
     return false;
@@ -574,12 +634,15 @@ bool VpkReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) 
       return false;
     }
   }
-  if (offset > data->size() || e.length > data->size() - offset) {
+  const uint64_t listed = file.file.size;
+  const uint64_t length = file.sizeIsClamped || listed < e.preloadBytes ? e.length
+                                                                          : std::min<uint64_t>(e.length, listed - e.preloadBytes);
+  if (length > 0 && offset >= data->size()) {
     reason = "file data runs past the end of its archive";
     return false;
   }
   plan.sources.push_back(std::move(data));
-  plan.extents.push_back({e.preloadBytes, e.length, 1, offset});
+  plan.extents.push_back({e.preloadBytes, length, 1, offset});
   return true;
 }
 

@@ -111,8 +111,13 @@ bool XzpReader::readNames(const Source& src, const Header& h, Tree& tree, std::s
     auto range = std::equal_range(chunks_.begin(), chunks_.end(), Chunk{crc, 0, 0},
                                   [](const Chunk& a, const Chunk& b) { return a.crc < b.crc; });
     if (range.first == range.second) continue;
+    // A file ends with the first of its chunks that runs past the end of the package.
     uint64_t size = 0;
-    for (auto it = range.first; it != range.second; ++it) size += it->length;
+    for (auto it = range.first; it != range.second; ++it) {
+      const uint64_t inside = it->offset >= src.size() ? 0 : std::min<uint64_t>(it->length, src.size() - it->offset);
+      size += inside;
+      if (inside < it->length) break;
+    }
     Range r{static_cast<size_t>(range.first - chunks_.begin()), static_cast<size_t>(range.second - range.first)};
     if (tree.addFileByPath(text, size, static_cast<uint32_t>(files_.size()))) files_.push_back(r);
   }
@@ -133,17 +138,14 @@ bool XzpReader::open(OpenContext& ctx) {
   return true;
 }
 
-bool XzpReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) {
+bool XzpReader::plan(const HLItem& file, StreamPlan& plan, std::string&) {
   if (file.file.ref >= files_.size()) return false;
   const Range& r = files_[file.file.ref];
   plan.sources.push_back(source_);
   uint64_t pos = 0;
   for (size_t i = r.first; i < r.first + r.count; ++i) {
+    // The stream's size, fixed at open, ends the file where a chunk ran past the package.
     const Chunk& c = chunks_[i];
-    if (c.offset > source_->size() || c.length > source_->size() - c.offset) {
-      reason = "file data runs past the end of the package";
-      return false;
-    }
     plan.extents.push_back({pos, c.length, 0, c.offset});
     pos += c.length;
   }

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +41,30 @@ QString PrivateTempFolder() {
   if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return {};
   if (!isPrivateFolder(path)) return {};
   return withSlash(QFile::decodeName(path));
+}
+
+namespace {
+
+// A new folder of mode 0700 under base; empty when none can be made there.
+QString freshFolderUnder(const QString& base) {
+  if (base.isEmpty() || !QDir::isAbsolutePath(base)) return {};
+  QByteArray pattern = QFile::encodeName(withSlash(base) + QStringLiteral("morvane-XXXXXX"));
+  if (!mkdtemp(pattern.data()) || !isPrivateFolder(pattern)) return {};
+  return withSlash(QFile::decodeName(pattern));
+}
+
+}  // namespace
+
+TaskTempFolder::TaskTempFolder() : path_(PrivateTempFolder()) {
+  if (!path_.isEmpty()) return;
+  const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.isEmpty() && isPrivateFolder(QFile::encodeName(runtime))) path_ = freshFolderUnder(runtime);
+  if (path_.isEmpty()) path_ = freshFolderUnder(QDir::tempPath());
+  fresh_ = !path_.isEmpty();
+}
+
+TaskTempFolder::~TaskTempFolder() {
+  if (fresh_) QDir(path_).removeRecursively();
 }
 
 QString ProgramFolder() { return withSlash(QCoreApplication::applicationDirPath()); }

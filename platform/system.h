@@ -13,6 +13,25 @@ void TrimWorkingSet();
 // and kept between runs; ending in '/'. Empty when none can be made.
 QString PrivateTempFolder();
 
+// A temporary folder for one task: the private temporary folder, or when that is refused (a
+// folder of that name that is not ours alone), a fresh one of our own made with mkdtemp under
+// $XDG_RUNTIME_DIR when that is ours alone, else under the system's temporary folder. A fresh
+// folder is removed with what it holds when this goes. path() ends in '/'; empty when no
+// folder could be made.
+class TaskTempFolder {
+ public:
+  TaskTempFolder();
+  ~TaskTempFolder();
+  TaskTempFolder(const TaskTempFolder&) = delete;
+  TaskTempFolder& operator=(const TaskTempFolder&) = delete;
+  const QString& path() const { return path_; }
+  bool isFresh() const { return fresh_; }
+
+ private:
+  QString path_;
+  bool fresh_ = false;
+};
+
 // The executable's folder, ending in '/'.
 QString ProgramFolder();
 // The data folder beside the executable ("morvane/"), ending in '/'. Tests may point it elsewhere.

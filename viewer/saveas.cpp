@@ -36,7 +36,8 @@ bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Conver
           !WriteFileAtomically(plan.tempVtf, held, fileBuffer.size(), LinkRule::Replace, &why))
         return fail(plan.tempVtf, why);
       static const char* const kExt[4] = {".bmp", ".jpg", ".tga", ".dds"};
-      const bool ok = convert && convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode), claim);
+      const bool ok = !plan.source.empty() && convert &&
+                      convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode), claim);
       return ok ? true : fail(plan.outDir + plan.base + kExt[plan.formatCode & 3], {});
     }
   }

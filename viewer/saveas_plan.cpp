@@ -46,7 +46,8 @@ SavePlan planSaveAs(int filterIndex, const std::string& chosenPath, const std::s
   plan.formatCode = exportCodeForFilter(filterIndex);
   if (plan.formatCode < 0) return plan;
   if (fromBuffer) {
-    plan.tempVtf = (tempDir.empty() ? plan.outDir : withSlash(tempDir)) + plan.base + ".vtf";
+    // Without a temporary folder the export fails: the output folder may hold a .vtf of that name.
+    if (!tempDir.empty()) plan.tempVtf = withSlash(tempDir) + plan.base + ".vtf";
     plan.source = plan.tempVtf;
   } else if (!filePath.empty()) {
     plan.source = withSlash(filePath) + fileName;

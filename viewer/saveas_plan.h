@@ -26,7 +26,8 @@ struct SavePlan {
 int exportCodeForFilter(int filterIndex);
 
 // filePath is the open texture's folder ("" for one read from a package, whose bytes the file
-// buffer holds while it is loaded); tempDir is the private temporary folder, "" when there is none.
+// buffer holds while it is loaded); tempDir is the private temporary folder, "" when there is none,
+// and an export of held bytes then has no source.
 SavePlan planSaveAs(int filterIndex, const std::string& chosenPath, const std::string& filePath,
                     const std::string& fileName, bool loaded, const std::string& tempDir);
 

@@ -1,10 +1,8 @@
 #include "texture_doc.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "texture_file.h"
 
 namespace viewer {
 
@@ -19,38 +17,12 @@ bool isRegular(const std::string& path) {
 
 ReadStatus readRegularFile(const std::string& path, Bytes& out) {
   if (!isRegular(path)) return ReadStatus::Missing;
-  // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  Bytes().swap(out);  // the previous file's memory goes back before the next is taken
-  if (fd < 0) return ReadStatus::Error;
-  ReadStatus status = ReadStatus::Error;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    try {
-      Bytes bytes(static_cast<size_t>(st.st_size));
-      size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = EIO;  // the file shrank under the read
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-      }
-      if (done == bytes.size()) {
-        out = std::move(bytes);
-        status = ReadStatus::Ok;
-      }
-    } catch (const std::bad_alloc&) {
-      errno = ENOMEM;
-      status = ReadStatus::Error;
-    }
-  } else {
-    status = ReadStatus::Missing;
+  switch (VTF_ReadFile(path, out, VTFLibProcs.vlImageComputeImageSize)) {
+    case TextureRead::Ok: return ReadStatus::Ok;
+    case TextureRead::NotAFile: return ReadStatus::Missing;
+    case TextureRead::Error: break;
   }
-  const int reason = errno;
-  ::close(fd);
-  errno = reason;
-  return status;
+  return ReadStatus::Error;
 }
 
 bool isVtfFile(const std::string& path) {

@@ -34,8 +34,9 @@ class Uploader {
 };
 
 enum class ReadStatus { Ok, Missing, Error };
-// Reads a regular file whole; anything else (missing, a folder, a FIFO) is Missing. An Error
-// leaves its reason in errno.
+// Reads of a regular file what its texture uses (all of it when the texture library is not
+// loaded); anything else (missing, a folder, a FIFO) is Missing. An Error leaves its reason in
+// errno.
 using Bytes = platform::ByteBuffer;
 using FileReader = std::function<ReadStatus(const std::string& path, Bytes& out)>;
 ReadStatus readRegularFile(const std::string& path, Bytes& out);

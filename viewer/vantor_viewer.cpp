@@ -19,6 +19,7 @@
 #include "messages.h"
 #include "pending_windows.h"
 #include "saveas.h"
+#include "system.h"
 #include "texlib.h"
 #include "utils.h"
 #include "vantor.h"
@@ -351,9 +352,10 @@ void TWin_Vantor::VTF_SaveAs() {
   hooks.rebind = [] { return VTFLib_Loaded() && VTFLibProcs.vlBindImage(VTFState.Image) != 0; };
   hooks.showError = [](const QString& message) { ShowError(message); };
   hooks.frameTimer = Timer_Frame;
-  QString temp;
-  GetTempDirectory(temp);
-  hooks.tempDir = temp.toStdString();
+  // A package texture exported to an image goes through a .vtf in a folder of our own,
+  // never through the output folder.
+  const platform::TaskTempFolder temp;
+  hooks.tempDir = temp.path().toStdString();
   viewer::runSaveAs(hooks, VTFState.FilePath.toStdString(), VTFState.FileName.toStdString(), VTFState.Loaded,
                     FileBuffer.Bytes);
 }

@@ -20,7 +20,14 @@ struct MaterialText {
 MaterialText DecodeMaterial(const QByteArray& bytes);
 QByteArray EncodeMaterial(const QString& text, const LineBreaks& breaks);
 
-// The whole file; false, with the system's reason, when it cannot be read.
+// Materials are a few kilobytes of text; one larger than this is refused rather than loaded
+// into the editor.
+inline constexpr qint64 kMaxMaterialBytes = qint64{16} << 20;
+// The reason shown for a material over that size.
+QString MaterialTooLargeReason();
+
+// The whole file; false, with the reason, when it cannot be read, is not a regular file (a
+// FIFO is never waited on) or is larger than kMaxMaterialBytes.
 bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
 
 // The name Save As writes to: with the first file type, ".vmt" is added unless the name

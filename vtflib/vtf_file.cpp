@@ -112,6 +112,22 @@ uint32_t faceCount(const Header& h, uint64_t available) {
   return withSphereMap && *withSphereMap <= available ? 7 : 6;
 }
 
+// The end of the last byte that the header, the dictionary, a resource, the thumbnail or the
+// image data takes; every one of them was checked to lie inside the file.
+uint64_t usedBytes(const Header& h, const std::vector<DictionaryEntry>& entries, const Located& where,
+                   uint64_t thumbnailBytes, uint64_t imageBytes, const uint8_t* bytes, uint64_t size) {
+  uint64_t end = std::max<uint64_t>(h.headerSize, fieldsEnd(h.minorVersion));
+  if (h.minorVersion >= 3) end = std::max<uint64_t>(end, kResourceDictionaryOffset + 8ull * h.resourceCount);
+  if (thumbnailBytes) end = std::max(end, where.thumbnailOffset + thumbnailBytes);
+  end = std::max(end, where.imageOffset + imageBytes);
+  for (const DictionaryEntry& e : entries) {
+    const uint32_t tag = e.type & 0x00FFFFFFu;
+    if ((e.type & kResourceNoData) || tag == kResourceImage || tag == kResourceThumbnail) continue;
+    end = std::max(end, uint64_t(e.value) + 4 + u32At(bytes, e.value));
+  }
+  return std::min(end, size);
+}
+
 void fillLevels(Texture& t) {
   const Header& h = t.header;
   t.levelOffsets.assign(h.mipmapCount, 0);
@@ -265,13 +281,15 @@ std::unique_ptr<Texture> loadTexture(const uint8_t* bytes, uint64_t size, bool h
   if (headerOnly) return t;
   if (!fits(where.imageOffset, *dataBytes, size)) return refuse(reason, "the image data runs past the end of the file");
 
+  // Only what the texture uses is kept: bytes after it (a file padded to any length) are not.
+  const uint64_t used = usedBytes(h, entries, where, thumbnailBytes, *dataBytes, bytes, size);
   try {
-    t->bytes.resize(size);  // not cleared: the copy fills it
+    t->bytes.resize(used);  // not cleared: the copy fills it
   } catch (const std::bad_alloc&) {
     return refuse(reason, "out of memory");
   }
-  std::memcpy(t->bytes.data(), bytes, size);
-  t->size = size;
+  std::memcpy(t->bytes.data(), bytes, used);
+  t->size = used;
   t->imageData = t->bytes.data() + where.imageOffset;
   t->imageBytes = *dataBytes;
   if (thumbnailPresent) {

@@ -133,6 +133,7 @@ class OpenFailureTest : public MainWindowTest {
         {"empty.vtf", "The file is empty."},
         {"palette.vtf", "Cannot convert image format 7"},  // loads, but no picture comes out
         {"unreadable.vmt", "Input/output error"},
+        {"huge.vmt", "The material is larger than 16 MB."},
     };
     for (const auto& [name, reason] : files) {
       QTest::addRow("%s from the command line", name) << name << reason << false;
@@ -153,6 +154,9 @@ class OpenFailureTest : public MainWindowTest {
     put("palette.vtf", bytesOf(texture(7)));
     // Its read fails even for root.
     QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), dir_ + "unreadable.vmt"));
+    // 50 MB on one line, without the disk for it.
+    QFile huge(put("huge.vmt", "\"LightmappedGeneric\" { \"$basetexture\" \""));
+    QVERIFY(huge.resize(qint64{50} << 20));
 
     if (fromTheList) {
       start();
@@ -177,7 +181,8 @@ class OpenFailureTest : public MainWindowTest {
     const auto good = texture();
     auto pack = pkgw::writeVpk({{"materials/good.vtf", good},
                                 {"materials/lost.vtf", good, 0, 0},
-                                {"materials/lost.vmt", pkgw::bytesOf("\"UnlitGeneric\"\r\n{\r\n}"), 0, 0}});
+                                {"materials/lost.vmt", pkgw::bytesOf("\"UnlitGeneric\"\r\n{\r\n}"), 0, 0},
+                                {"materials/huge.vmt", pkgw::Bytes((16 << 20) + 1, 'x')}});
     pkgw::saveVpk(pack, (dir_ + "pak01").toStdString());
     QVERIFY(QFile::remove(dir_ + "pak01_000.vpk"));
     start();
@@ -190,6 +195,10 @@ class OpenFailureTest : public MainWindowTest {
       click(QString::fromLatin1(row));
       expectFailure(QString::fromLatin1(row + 1), QStringLiteral("archive"));
     }
+    showGood();
+    click(QStringLiteral("<huge.vmt"));
+    expectFailure(QStringLiteral("huge.vmt"), QStringLiteral("The material is larger than 16 MB."));
+    QVERIFY2(FileBuffer.Bytes.capacity() < (16u << 20), "its bytes are not kept");
 
     put("notes.txt", "not a texture");
     showGood();

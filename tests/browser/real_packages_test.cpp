@@ -2,12 +2,15 @@
 // the sample packs beside the project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "browser.h"
 #include "pkgwriter.h"
+#include "peak_memory.h"
 #include "qt_print.h"
 
 namespace {
@@ -81,6 +84,46 @@ TEST_F(RealPackages, AMissingArchiveReadsAsEmpty) {
   ASSERT_TRUE(ZIP_Open(path));
   ASSERT_TRUE(ZIP_ListFolder(ZIP_ROOT, list, true));
   EXPECT_EQ(readRow(list, ">a.vtf"), "");
+}
+
+// Entries that declare 4 GB in packages of a few KB: reading one costs what the package holds,
+// not what the entry says.
+TEST_F(RealPackages, ADeclaredSizeCostsNoMemory) {
+  const pkgw::Bytes data = pkgw::bytesOf(std::string(3000, 'v'));
+  pkgw::CacheLayout layout;
+  pkgw::Bytes gcf = pkgw::writeGcf({{"big.vtf", data}}, {}, &layout);
+  pkgw::put32(gcf, layout.nodesOffset + 28 + 4, 0xFFFFFFFFu);
+  pkgw::VpkPackage vpk = pkgw::writeVpk({{"big.vtf", data}});
+  pkgw::put32(vpk.dir, vpk.entryOffsets[0] + 12, 0xFFFFFFFFu);
+  pkgw::Bytes pak = pkgw::writePak({{"big.vtf", data}});
+  pkgw::put32(pak, pkgw::get32(pak, 4) + 60, 0x7FFFFFFFu);
+  pkgw::saveFile(temp.filePath("big.gcf").toStdString(), gcf);
+  pkgw::saveFile(temp.filePath("big.pak").toStdString(), pak);
+  const std::string vpkPath = pkgw::saveVpk(vpk, temp.filePath("big").toStdString());
+  for (const QString& path : {temp.filePath("big.gcf"), temp.filePath("big.pak"), QString::fromStdString(vpkPath)}) {
+    SCOPED_TRACE(path.toStdString());
+    auto read = [&](platform::ByteBuffer& bytes) {
+      if (!ZIP_Open(path) || !ZIP_ListFolder(ZIP_ROOT, list, true)) return false;
+      const int row = rowOf(list, ">big.vtf");
+      if (row < 0) return false;
+      ZIP_ReadFile(HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[row].ItemIndex)), bytes);
+      return true;
+    };
+    const int64_t extra = testsupport::extraPeakKiB([&] {
+      platform::ByteBuffer bytes;
+      return read(bytes);
+    });
+    EXPECT_GE(extra, 0) << "the package did not open";
+    EXPECT_LT(extra, 100 * 1024);
+    if (extra < 0 || extra >= 100 * 1024) continue;
+    platform::ByteBuffer bytes;
+    ASSERT_TRUE(read(bytes));
+    EXPECT_LE(bytes.size(), static_cast<size_t>(QFileInfo(path).size()));
+    ASSERT_GE(bytes.size(), 3000u);
+    EXPECT_TRUE(std::all_of(bytes.begin(), bytes.begin() + 3000, [](uint8_t b) { return b == 'v'; }))
+        << "the texture's own bytes come first";
+    ZIP_ClosePackage();
+  }
 }
 
 TEST_F(RealPackages, ASecondOpenReplacesTheFirst) {

@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <map>
 
 #include "batch.h"
@@ -68,11 +69,24 @@ TEST_F(FolderScan, ListsTexturesWithTheirFolderBelowTheAddedOnesParent) {
   const QList<BatchListItem> expected = {
       {"wood", t + "/wood/.hidden.vtf"},
       {"wood", t + "/wood/a.vtf"},
-      {"wood", t + "/wood/dir.vtf"},  // listed, not entered
+      {"wood/dir.vtf", t + "/wood/dir.vtf/inner.vtf"},  // a folder, entered as one
       {"wood/old", t + "/wood/old/b.VTF"},
   };
   EXPECT_EQ(scan(root_ / "wood"), expected);
   EXPECT_EQ(scan(root_ / "wood/"), expected);
+}
+
+// A FIFO, a link loop or a dangling link named like a texture is left out; a link to a
+// texture is one.
+TEST_F(FolderScan, ListsRegularFilesOnly) {
+  namespace fs = std::filesystem;
+  const fs::path old = root_ / "wood/old";
+  ASSERT_EQ(::mkfifo((old / "pipe.vtf").c_str(), 0600), 0);
+  fs::create_symlink("loop.vtf", old / "loop.vtf");
+  fs::create_symlink("absent", old / "dangling.vtf");
+  fs::create_symlink("b.VTF", old / "link.vtf");
+  const QString t = q(root_.path());
+  EXPECT_EQ(scan(old), (QList<BatchListItem>{{"old", t + "/wood/old/b.VTF"}, {"old", t + "/wood/old/link.vtf"}}));
 }
 
 TEST_F(FolderScan, AddingTheSameFolderTwiceListsItTwice) {
@@ -113,7 +127,7 @@ TEST_F(FolderScan, StopsAtTheNextEntryAndPumpsAfterEach) {
   hooks.pump = [&] { ++pumped; };
   VC_ScanFolder(q(root_ / "wood"), true, hooks);
   EXPECT_EQ(added, 4);
-  EXPECT_EQ(pumped, 7);  // five entries in wood, two in wood/old
+  EXPECT_EQ(pumped, 8);  // five entries in wood, two in wood/old, one in wood/dir.vtf
   added = 0;
   hooks.stop = [&] { return added > 0; };
   VC_ScanFolder(q(root_ / "wood"), true, hooks);

@@ -1,6 +1,7 @@
 // The export engine's loops, names, pixel depths and failures, over a stand-in texture library
 // whose texture shape each test sets.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -248,6 +249,11 @@ TEST_F(ExportEngine, FailuresWriteNothingAndSayWhy) {
   EXPECT_FALSE(VC_ConvertVTF(in_ / "absent.vtf", out_.path(), "x", OutputTGA, &error));
   EXPECT_NE(error.find("No such file"), std::string::npos) << error;
   EXPECT_FALSE(VC_ConvertVTF(in_.path(), out_.path(), "x", OutputTGA, &error));  // a folder
+  // A FIFO with no writer: refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((in_ / "pipe.vtf").c_str(), 0600), 0);
+  error.clear();
+  EXPECT_FALSE(VC_ConvertVTF(in_ / "pipe.vtf", out_.path(), "x", OutputTGA, &error));
+  EXPECT_NE(error.find("Not a file"), std::string::npos) << error;
   EXPECT_TRUE(out_.names().empty());
 }
 

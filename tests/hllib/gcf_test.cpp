@@ -59,21 +59,49 @@ TEST_F(CacheTest, GcfEveryVersionReadsFragmentedFiles) {
   }
 }
 
-// The rule for partial downloads: what is present reads, the rest is zeros; nothing present
-// or encrypted does not open.
+// The rule for partial downloads: a file is listed and read up to its last byte present;
+// nothing present lists as empty; an encrypted file does not open.
 TEST_F(CacheTest, GcfPartialAndEncryptedFiles) {
   std::vector<pkgw::CacheFile> files = {{"half.bin", pattern(1500, 4), 0, 700},
                                         {"none.bin", pattern(300, 5), 0, 0},
                                         {"secret.bin", pattern(100, 6), 0x100}};
   ASSERT_NE(open(HL_PACKAGE_GCF, pkgw::writeGcf(files), "partial.gcf"), 0u);
   Bytes got;
+  EXPECT_EQ(hlFileGetSize(hltest::find("half.bin")), 700u);
   ASSERT_TRUE(hltest::readItem(hltest::find("half.bin"), got));
-  Bytes want = files[0].data;
-  std::fill(want.begin() + 700, want.end(), 0);
-  EXPECT_EQ(got, want);
-  EXPECT_FALSE(hltest::readItem(hltest::find("none.bin"), got));
+  EXPECT_EQ(got, Bytes(files[0].data.begin(), files[0].data.begin() + 700));
+  EXPECT_EQ(hlFileGetSize(hltest::find("none.bin")), 0u);
   EXPECT_FALSE(hltest::readItem(hltest::find("secret.bin"), got));
   EXPECT_EQ(hlFileGetSize(hltest::find("secret.bin")), 100u) << "listed with its size all the same";
+}
+
+// A node declaring 4 GB, or a block entry claiming data far beyond the package, lists no more
+// than the package holds.
+TEST_F(CacheTest, GcfDeclaredSizesAreCutToThePackage) {
+  pkgw::CacheLayout layout;
+  const Bytes data = pattern(1200, 8);
+  Bytes gcf = pkgw::writeGcf({{"big.bin", data}}, {}, &layout);
+  struct Row {
+    const char* what;
+    void (*apply)(Bytes&, const pkgw::CacheLayout&);
+  } rows[] = {
+      {"size of the node", [](Bytes& b, const pkgw::CacheLayout& l) { pkgw::put32(b, l.nodesOffset + 28 + 4, 0xFFFFFFFFu); }},
+      {"size and place of its data", [](Bytes& b, const pkgw::CacheLayout& l) {
+         pkgw::put32(b, l.nodesOffset + 28 + 4, 0xFFFFFFFFu);
+         pkgw::put32(b, l.blockEntriesOffset + 4, 0xFFFFF000u);  // where its first piece lies in the file
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bytes broken = gcf;
+    row.apply(broken, layout);
+    ASSERT_NE(open(HL_PACKAGE_GCF, broken, "big.gcf"), 0u);
+    HLItem* item = hltest::find("big.bin");
+    ASSERT_NE(item, nullptr);
+    EXPECT_LE(hlFileGetSize(item), broken.size());
+    Bytes got;
+    if (hlFileGetSize(item) > 0) EXPECT_TRUE(hltest::readItem(item, got));
+  }
 }
 
 TEST_F(CacheTest, GcfOddNamesAndLoopsAreHarmless) {
@@ -169,14 +197,12 @@ TEST_F(CacheTest, NcfReadsItsFilesFromTheCommonFolder) {
                                                  {"maps/", 0},
                                                  {"maps/start.bsp", 300},
                                                  {"missing.txt", 7},
-                                                 {"short.bin", 50},
+                                                 {"short.bin", 20},
                                                  {"sneaky\\..\\escape.txt", 1}}));
   expectContents({files[0], files[1]});
   Bytes got;
   ASSERT_TRUE(hltest::readItem(hltest::find("short.bin"), got));
-  Bytes want = files[2].data;
-  std::fill(want.begin() + 20, want.end(), 0);
-  EXPECT_EQ(got, want) << "a shorter file on disk reads as far as it goes";
+  EXPECT_EQ(got, Bytes(files[2].data.begin(), files[2].data.begin() + 20)) << "a shorter file on disk reads as far as it goes";
   EXPECT_FALSE(hltest::readItem(hltest::find("missing.txt"), got));
   HLItem* sneaky = hlFolderGetItem(hlPackageGetRoot(), 4);
   ASSERT_STREQ(hlItemGetName(sneaky), "sneaky\\..\\escape.txt");

@@ -49,18 +49,30 @@ TEST_F(PakTest, EntriesWithoutAFileNameAreLeftOut) {
   EXPECT_EQ(hltest::walk(), (std::vector<Listed>{{"ok.txt", 2}}));
 }
 
-TEST_F(PakTest, DataPastTheEndFailsThatStreamOnly) {
+// An entry is listed with what of it the file holds: a declared length is never trusted.
+TEST_F(PakTest, DataPastTheEndIsCutToThePackage) {
   Bytes pak = pkgw::writePak({{"good.txt", bytesOf("good")}, {"bad.txt", bytesOf("bad")}});
-  size_t dirAt = pkgw::get32(pak, 4);
-  pkgw::put32(pak, dirAt + 64 + 60, 0x10000);  // bad.txt's length
-  ASSERT_NE(open(pak), 0u);
-  Bytes got;
-  EXPECT_TRUE(hltest::readItem(hltest::find("good.txt"), got));
-  EXPECT_FALSE(hltest::readItem(hltest::find("bad.txt"), got));
-  pkgw::put32(pak, dirAt + 64 + 60, 3);
-  pkgw::put32(pak, dirAt + 64 + 56, 0x80000000u);  // a negative offset
-  ASSERT_NE(open(pak), 0u);
-  EXPECT_FALSE(hltest::readItem(hltest::find("bad.txt"), got));
+  const size_t dirAt = pkgw::get32(pak, 4);
+  const uint32_t badAt = pkgw::get32(pak, dirAt + 64 + 56);
+  struct Row {
+    uint32_t offset, length, listed;
+  } rows[] = {{badAt, 0xFFFFFFFFu, 0},  // a negative length
+              {badAt, 0x7FFFFFFFu, static_cast<uint32_t>(pak.size() - badAt)},
+              {0x80000000u, 3, 0},  // a negative offset
+              {static_cast<uint32_t>(pak.size()), 3, 0},
+              {badAt, 3, 3}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.length);
+    pkgw::put32(pak, dirAt + 64 + 56, row.offset);
+    pkgw::put32(pak, dirAt + 64 + 60, row.length);
+    ASSERT_NE(open(pak), 0u);
+    Bytes got;
+    EXPECT_TRUE(hltest::readItem(hltest::find("good.txt"), got));
+    EXPECT_EQ(got, bytesOf("good"));
+    EXPECT_EQ(hlFileGetSize(hltest::find("bad.txt")), row.listed);
+    ASSERT_TRUE(hltest::readItem(hltest::find("bad.txt"), got));
+    EXPECT_EQ(got, Bytes(pak.begin() + (row.listed ? badAt : 0), pak.begin() + (row.listed ? badAt : 0) + row.listed));
+  }
 }
 
 TEST_F(PakTest, MalformedDirectoriesFailToOpen) {

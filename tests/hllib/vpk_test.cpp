@@ -95,20 +95,28 @@ TEST_F(VpkTest, SingleFilePackageFindsArchivesByItsOwnName) {
   EXPECT_EQ(got, bytesOf("outside"));
 }
 
-// Data that is not there fails that item's stream and nothing else.
+// Data in an archive that is not there fails that item's stream and nothing else; an archive
+// cut short lists and reads what it still holds.
 TEST_F(VpkTest, MissingOrShortArchiveFailsOnlyThatStream) {
   std::string base = dir_.path("gaps");
   pkgw::VpkPackage pkg = pkgw::writeVpk({{"here.txt", bytesOf("present"), 0, 0},
                                          {"gone.txt", bytesOf("absent"), 0, 5},
                                          {"short.txt", bytesOf("truncated"), 0, 6},
-                                         {"pre.txt", bytesOf("preloaded+gone"), 9, 5}});
+                                         {"pre.txt", bytesOf("preloaded+gone"), 9, 5},
+                                         {"past.txt", bytesOf("beyond"), 0, 7}});
   pkg.archives.erase(5);
   pkg.archives.at(6).resize(4);
+  pkg.archives.at(7).clear();
   std::string path = pkgw::saveVpk(pkg, base);
   ASSERT_NE(open(path), 0u);
   Bytes got;
   EXPECT_TRUE(hltest::readItem(hltest::find("here.txt"), got));
-  for (const char* name : {"gone.txt", "short.txt", "pre.txt"}) {
+  EXPECT_EQ(hlFileGetSize(hltest::find("short.txt")), 4u);
+  ASSERT_TRUE(hltest::readItem(hltest::find("short.txt"), got));
+  EXPECT_EQ(got, bytesOf("trun"));
+  EXPECT_EQ(hlFileGetSize(hltest::find("past.txt")), 0u);
+  EXPECT_EQ(hlFileGetSize(hltest::find("gone.txt")), 6u) << "an archive that is not there cannot be measured";
+  for (const char* name : {"gone.txt", "pre.txt"}) {
     SCOPED_TRACE(name);
     HLItem* item = hltest::find(name);
     ASSERT_NE(item, nullptr);
@@ -177,20 +185,25 @@ TEST_F(VpkTest, BigDirectoryListsAndReadsEveryEntry) {
 }
 
 // Preload and archive bytes together can pass 32 bits: the size reads as the largest 32-bit
-// value and the stream refuses the file; a size of exactly that value is not refused for it.
+// value and the stream refuses the file; a size of exactly that value opens.
 TEST_F(VpkTest, SizeAboveThirtyTwoBitsIsHeldAndRefused) {
-  pkgw::VpkPackage pkg = pkgw::writeVpk({{"over.bin", pattern(10, 1), 10}, {"max.bin", pattern(10, 2), 10}});
+  pkgw::VpkPackage pkg = pkgw::writeVpk({{"over.bin", pattern(10, 1), 10, 0}, {"max.bin", pattern(10, 2), 10, 0}});
   pkgw::put32(pkg.dir, pkg.entryOffsets[0] + 12, 0xFFFFFFFFu);
   pkgw::put32(pkg.dir, pkg.entryOffsets[1] + 12, 0xFFFFFFFFu - 10);
-  ASSERT_NE(open(pkgw::saveVpk(pkg, dir_.path("huge"))), 0u);
+  const std::string path = pkgw::saveVpk(pkg, dir_.path("huge"));
+  // An archive that really holds that much, without the disk space for it.
+  ASSERT_EQ(truncate(dir_.path("huge_000.vpk").c_str(), off_t{5} << 30), 0);
+  ASSERT_NE(open(path), 0u);
   for (const char* name : {"over.bin", "max.bin"}) {
     SCOPED_TRACE(name);
     HLItem* item = hltest::find(name);
     EXPECT_EQ(hlFileGetSize(item), 0xFFFFFFFFu);
     HLStream* stream = nullptr;
     ASSERT_EQ(hlFileCreateStream(item, &stream), 1);
-    EXPECT_EQ(hlStreamOpen(stream, HL_MODE_READ), 0);
-    EXPECT_EQ(std::string(hlGetString(HL_ERROR)) == "file too large", std::string(name) == "over.bin");
+    const bool over = std::string(name) == "over.bin";
+    EXPECT_EQ(hlStreamOpen(stream, HL_MODE_READ), over ? 0 : 1);
+    if (over) EXPECT_STREQ(hlGetString(HL_ERROR), "file too large");
+    hlStreamClose(stream);
     hlFileReleaseStream(item, stream);
   }
 }

@@ -61,15 +61,22 @@ TEST_F(XzpTest, PackageAppendedToAnotherFileIsFoundByItsFooter) {
   expectContents();
 }
 
-TEST_F(XzpTest, BadEntriesFailTheirStreamsOnly) {
+// A chunk that runs past the end of the package ends its file there.
+TEST_F(XzpTest, BadEntriesAreCutToThePackage) {
   Bytes xzp = pkgw::writeXzp({{"good.txt", bytesOf("good")}, {"bad.txt", bytesOf("bad")}});
   // Directory entries are sorted by key; find bad.txt's by its length.
-  size_t bad = pkgw::get32(xzp, 36 + 4) == 3 ? 36 : 48;
-  pkgw::put32(xzp, bad + 4, 0x100000);
+  const size_t bad = pkgw::get32(xzp, 36 + 4) == 3 ? 36 : 48;
+  const uint32_t badAt = pkgw::get32(xzp, bad + 8);
+  pkgw::put32(xzp, bad + 4, 0xFFFFFFFFu);
   ASSERT_NE(open(xzp), 0u);
   Bytes got;
   EXPECT_TRUE(hltest::readItem(hltest::find("good.txt"), got));
-  EXPECT_FALSE(hltest::readItem(hltest::find("bad.txt"), got));
+  EXPECT_EQ(hlFileGetSize(hltest::find("bad.txt")), xzp.size() - badAt);
+  ASSERT_TRUE(hltest::readItem(hltest::find("bad.txt"), got));
+  EXPECT_EQ(got, Bytes(xzp.begin() + badAt, xzp.end()));
+  pkgw::put32(xzp, bad + 8, static_cast<uint32_t>(xzp.size()));
+  ASSERT_NE(open(xzp), 0u);
+  EXPECT_EQ(hlFileGetSize(hltest::find("bad.txt")), 0u);
 }
 
 TEST_F(XzpTest, MalformedTablesFailToOpen) {

@@ -79,4 +79,58 @@ TEST(PrivateTempFolder, IsOursAloneAndRefusesAPlantedLink) {
   EXPECT_TRUE(platform::PrivateTempFolder().isEmpty());
 }
 
+// A squatted private folder (a link, a folder others may enter, another user's folder) is not
+// used, and nothing is written there: each task gets a fresh folder of its own, gone after.
+TEST(TaskTempFolder, FallsBackToAFreshFolderWhenThePrivateOneIsSquatted) {
+  QTemporaryDir tmp, elsewhere;
+  ASSERT_TRUE(tmp.isValid() && elsewhere.isValid());
+  ScopedEnv env("TMPDIR", QFile::encodeName(tmp.path()));
+  ScopedEnv runtime("XDG_RUNTIME_DIR", QByteArray());
+  const QByteArray squatted = QFile::encodeName(tmp.path() + QStringLiteral("/morvane-%1").arg(geteuid()));
+  struct Row {
+    const char* what;
+    bool (*plant)(const QByteArray& name, const QByteArray& target);
+  } rows[] = {
+      {"a link", [](const QByteArray& n, const QByteArray& t) { return symlink(t.constData(), n.constData()) == 0; }},
+      {"mode 0777", [](const QByteArray& n, const QByteArray&) { return mkdir(n.constData(), 0700) == 0 && chmod(n.constData(), 0777) == 0; }},
+      {"another owner", [](const QByteArray& n, const QByteArray&) {
+         // Only root can give a folder away; everyone else checks the other two.
+         return geteuid() != 0 || (mkdir(n.constData(), 0700) == 0 && chown(n.constData(), 65534, 65534) == 0);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    QFile::remove(QFile::decodeName(squatted));
+    rmdir(squatted.constData());
+    ASSERT_TRUE(row.plant(squatted, QFile::encodeName(elsewhere.path())));
+    QString path;
+    {
+      const platform::TaskTempFolder folder;
+      path = folder.path();
+      ASSERT_FALSE(path.isEmpty());
+      EXPECT_TRUE(folder.isFresh());
+      EXPECT_TRUE(path.startsWith(tmp.path() + "/morvane-"));
+      EXPECT_NE(QFile::encodeName(path.chopped(1)), squatted);
+      struct stat st {};
+      ASSERT_EQ(lstat(QFile::encodeName(path).constData(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode));
+      EXPECT_EQ(st.st_uid, geteuid());
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      QFile inside(path + "x.vtf");
+      ASSERT_TRUE(inside.open(QIODevice::WriteOnly));
+    }
+    EXPECT_FALSE(QFileInfo::exists(path)) << "a fresh folder goes with what it holds";
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+  }
+  // Our own private folder is used as it is, and kept.
+  QFile::remove(QFile::decodeName(squatted));
+  rmdir(squatted.constData());
+  {
+    const platform::TaskTempFolder folder;
+    EXPECT_FALSE(folder.isFresh());
+    EXPECT_EQ(folder.path(), platform::PrivateTempFolder());
+  }
+  EXPECT_TRUE(QFileInfo(QFile::decodeName(squatted)).isDir());
+}
+
 }  // namespace

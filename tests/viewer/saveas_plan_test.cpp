@@ -25,7 +25,7 @@ TEST(SaveAsPlan, ByFilterIndex) {
       // Bytes held from a package: written out, or first to the private temporary folder.
       {1, "/out/foo.vtf", "", true, "/tmp/p", SavePlan::WriteBuffer, -1, "", "/out/foo.vtf"},
       {2, "/out/foo.bmp", "", true, "/tmp/p", SavePlan::Export, 0, "/tmp/p/foo.vtf", ""},
-      {4, "/out/foo.jpg", "", true, "", SavePlan::Export, 1, "/out/foo.vtf", ""},
+      {4, "/out/foo.jpg", "", true, "", SavePlan::Export, 1, "", ""},  // never through the output folder
       // Nothing to save, or an unknown filter.
       {1, "/out/foo.vtf", "", false, "/tmp/p", SavePlan::None, -1, "", "/out/foo.vtf"},
       {2, "/out/foo.bmp", "", false, "/tmp/p", SavePlan::None, 0, "", ""},
@@ -43,7 +43,7 @@ TEST(SaveAsPlan, ByFilterIndex) {
     EXPECT_EQ(p.outDir, "/out/");
     EXPECT_EQ(p.base, std::string(c.chosen).find("foo.x") != std::string::npos ? "foo.x" : "foo");
     if (c.kind == SavePlan::Export) {
-      EXPECT_EQ(p.tempVtf.empty(), std::string(c.filePath).size() > 0);
+      EXPECT_EQ(p.tempVtf.empty(), std::string(c.filePath).size() > 0 || std::string(c.tempDir).empty());
     }
   }
 }

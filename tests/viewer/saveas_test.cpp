@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <stdexcept>
 
 #include "fake_vtflib.h"
+#include "system.h"
 #include "tiny_disk.h"
 
 static tiny_disk::PrivateMounts privateMounts;
@@ -91,6 +94,44 @@ class SaveAsTest : public QObject {
     const QString temp = QString::fromStdString(h.tempDir) + "/pic.vtf";
     QCOMPARE(converted, QStringList({temp + "|" + dir.path() + "/|pic|0"}));
     QCOMPARE(readAll(temp), QByteArray("held bytes"));  // left behind
+  }
+
+  // Someone else holds the private temporary folder's name: a package texture exported as an
+  // image still goes through a .vtf of our own, and the user's own .vtf beside the image stays.
+  void aSquattedTemporaryFolderLeavesTheOutputFolderAlone() {
+    QTemporaryDir tmp, squatter;
+    const QByteArray oldTmp = qgetenv("TMPDIR"), oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString squatted = tmp.path() + QStringLiteral("/morvane-%1").arg(geteuid());
+    QVERIFY(QFile::link(squatter.path(), squatted));
+    writeAll(at("pic.vtf"), "the user's own texture");
+    QStringList converted;
+    QString error;
+    QByteArray exported;
+    std::string tempDir;
+    {
+      const platform::TaskTempFolder temp;
+      tempDir = temp.path().toStdString();
+      SaveAsHooks h = hooks(at("pic.bmp"), 2, &converted);
+      h.tempDir = tempDir;
+      h.showError = [&](const QString& m) { error = m; };
+      h.convert = [&](const std::string& src, const std::string&, const std::string&, uint8_t, const ClaimNames&) {
+        exported = readAll(QString::fromStdString(src));
+        converted << QString::fromStdString(src);
+        return true;
+      };
+      runSaveAs(h, "", "item.vtf", true, bytesOf("held bytes"));
+    }
+    qputenv("TMPDIR", oldTmp);
+    if (!oldRuntime.isEmpty()) qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    QVERIFY(error.isEmpty());
+    QCOMPARE(converted.size(), 1);
+    QVERIFY(!converted[0].startsWith(dir.path()));
+    QCOMPARE(exported, QByteArray("held bytes"));
+    QCOMPARE(readAll(at("pic.vtf")), QByteArray("the user's own texture"));
+    QVERIFY(QDir(squatter.path()).isEmpty());
+    QVERIFY(!QFileInfo::exists(QString::fromStdString(tempDir)));
   }
 
   void aFailedSaveSaysSo() {

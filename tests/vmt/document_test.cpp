@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -133,6 +136,45 @@ TEST_F(ValidateTest, FailureGivesTheMessageAndItsLine) {
   EXPECT_EQ(r.message.line, 7);
   FakeParser::error = "   ";
   EXPECT_EQ(ValidateMaterialText("x").outcome, ValidationOutcome::Nothing);
+}
+
+// A material is read to its end, up to 16 MB; a bigger file, a FIFO or a folder is refused
+// with a reason, without waiting on anything.
+TEST(MaterialFiles, ReadsRegularFilesUpToTheLimit) {
+  const QString dir = QStringLiteral(MORVANE_TEST_BIN_DIR) + QStringLiteral("/reads");
+  QDir(dir).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(dir + QStringLiteral("/folder.vmt")));
+  auto sparse = [&](const char* name, qint64 size) {
+    const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write("\"x\"") == 3 && f.resize(size));
+    return path;
+  };
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir + QStringLiteral("/pipe.vmt")).constData(), 0600), 0);
+  const struct {
+    QString path;
+    bool reads;
+    const char* reason;
+  } rows[] = {
+      {sparse("limit.vmt", kMaxMaterialBytes), true, ""},
+      {sparse("over.vmt", kMaxMaterialBytes + 1), false, "larger than 16 MB"},
+      {sparse("huge.vmt", qint64{50} << 20), false, "larger than 16 MB"},
+      {dir + QStringLiteral("/pipe.vmt"), false, "not a file"},
+      {dir + QStringLiteral("/folder.vmt"), false, "not a file"},
+      {QStringLiteral("/proc/self/status"), true, ""},  // gives no size, yet has text
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path.toStdString());
+    QByteArray bytes;
+    QString reason;
+    EXPECT_EQ(ReadWholeFile(r.path, bytes, &reason), r.reads) << reason.toStdString();
+    if (r.reads) {
+      EXPECT_FALSE(bytes.isEmpty());
+    } else {
+      EXPECT_TRUE(bytes.isEmpty());
+      EXPECT_TRUE(reason.contains(QLatin1String(r.reason))) << reason.toStdString();
+    }
+  }
 }
 
 }  // namespace
