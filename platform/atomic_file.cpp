@@ -35,8 +35,6 @@ mode_t currentUmask() {
   return mask;
 }
 
-mode_t creationMode() { return 0666 & ~currentUmask(); }
-
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -157,7 +155,7 @@ bool AtomicFile::open(const std::string& target, LinkRule links) {
   if (name_.empty() || name_ == "." || name_ == "..") return fail("Can't write", EISDIR);
   dirFd_ = ::open(folderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) return fail("Can't write", errno);
-  mode_t mode = creationMode();
+  mode_t mode = newFileMode_ & ~currentUmask();
   struct stat existing;
   if (::fstatat(dirFd_, name_.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(existing.st_mode)) return fail("Can't write", EISDIR);

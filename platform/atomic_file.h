@@ -4,6 +4,8 @@
 // write leaves an older file of that name as it was, and a kill leaves no partial file.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -28,6 +30,8 @@ class AtomicFile {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
+  // The permissions of a file that does not exist yet, before the umask (0666 unless set).
+  void setNewFileMode(mode_t mode) { newFileMode_ = mode & 07777; }
   bool open(const std::string& target, LinkRule links = LinkRule::Replace);
   bool write(const void* data, size_t size);
   bool commit();
@@ -47,6 +51,7 @@ class AtomicFile {
   int fd_ = -1;
   int dirFd_ = -1;
   bool unnamed_ = false;
+  mode_t newFileMode_ = 0666;
   std::string path_;       // the resolved target
   std::string name_;       // its last component, in dirFd_
   std::string temporary_;  // the named temporary in dirFd_, while it exists

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
+#include "atomic_file.h"
 #include "atomic_write.h"
 #include "ini_file.h"
 #include "message_box.h"
@@ -148,15 +151,20 @@ bool TWin_Vantor::VMT_KeepRecoveryCopy() {
   QStringList places;
   if (!VMTState.FileName.isEmpty()) places << VMTState.FileName + QLatin1Char('~');
   places << platform::SettingsFileForWrite(name + QLatin1Char('~'));
+  // The copy is no more readable than the material.
+  struct stat material;
+  const bool known = !VMTState.FileName.isEmpty() && ::stat(QFile::encodeName(VMTState.FileName).constData(), &material) == 0;
   for (const QString& place : places) {
-    QString reason;
+    AtomicFile file;
+    if (known) file.setNewFileMode(material.st_mode & 0666);
     // A made-up name: a link there is replaced, never written through.
-    if (platform::SaveFile(place, bytes, &reason, LinkRule::Replace)) {
+    if (file.open(QFile::encodeName(place).toStdString(), LinkRule::Replace) && file.write(bytes.constData(), size_t(bytes.size())) &&
+        file.commit()) {
       std::fprintf(stderr, "Morvane: unsaved changes of %s kept in %s\n", qPrintable(name), qPrintable(place));
       VMTState.Modified = false;
       return true;
     }
-    std::fprintf(stderr, "Morvane: %s\n", qPrintable(reason));
+    std::fprintf(stderr, "Morvane: %s\n", file.error().c_str());
   }
   return false;
 }

@@ -104,6 +104,7 @@ TEST(Termination, ASignalClosesWithoutAskingAndKeepsTheChangesBeside) {
       ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + name, data.filePath(name)));
     const QString material = work.filePath("wall.vmt");
     writeAll(material, original);
+    QFile::setPermissions(material, QFile::ReadOwner | QFile::WriteOwner);  // a private material
     int ready = -1;
     const pid_t child =
         startProgram(data.path(), c.named ? material : QString(), editMaterial(!c.named, c.promptOpen), ready);
@@ -114,6 +115,9 @@ TEST(Termination, ASignalClosesWithoutAskingAndKeepsTheChangesBeside) {
     const QString copy = c.named ? material + "~" : data.filePath("Untitled.vmt~");
     EXPECT_EQ(readAll(copy).toStdString(), ("// edited" + (c.named ? original : kNewMaterial)).toStdString());
     EXPECT_TRUE(readAll(data.filePath("Config.ini")).contains("[FORM]"));
+    if (c.named) {
+      EXPECT_EQ(QFile::permissions(copy), QFile::permissions(material));  // no more readable
+    }
   }
 }
 
