@@ -14,6 +14,7 @@
 #include "associations.h"
 #include "pending_windows.h"
 #include "skin.h"
+#include "termination.h"
 #include "texlib.h"
 #include "utils.h"
 #include "vantor.h"
@@ -99,7 +100,7 @@ void DestroySideWindows() {
   about.reset();
 }
 
-int ProgramBlock(int argc, char** argv) {
+int ProgramBlock(int argc, char** argv, const std::function<void()>& shown) {
   // The switches are looked for in the raw arguments, before Qt takes its own options out.
   const QStringList raw = RawArguments(argc, argv);
   bool anySwitch = false;
@@ -120,6 +121,10 @@ int ProgramBlock(int argc, char** argv) {
 
   QApplication app(argc, argv);
   substituteFonts();
+  InstallTerminationHandler([] {
+    if (Win_Vantor) Win_Vantor->CloseWithoutAsking();
+    else QCoreApplication::exit(0);
+  });
   // The modules' own start, before the first window.
   SkinInitialize();
   QStringList args = QApplication::arguments();
@@ -134,6 +139,7 @@ int ProgramBlock(int argc, char** argv) {
     } else {
       CreateSideWindows();
       mainWindow->show();
+      if (shown) shown();
       QApplication::exec();
       DestroySideWindows();
     }

@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // True for "-regvtf", "-regvmt", "-unregvtf" and "-unregvmt", matched exactly.
 bool IsAssociationSwitch(const QString& arg);
 // The arguments after the program's name, decoded from the raw bytes.
@@ -14,5 +16,6 @@ QString AbsoluteArgument(const QString& arg);
 void CreateSideWindows();
 void DestroySideWindows();
 
-// Runs the whole program; returns the exit status.
-int ProgramBlock(int argc, char** argv);
+// Runs the whole program; returns the exit status. `shown` runs once the main window is shown,
+// just before the message loop.
+int ProgramBlock(int argc, char** argv, const std::function<void()>& shown = {});

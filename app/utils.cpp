@@ -106,16 +106,24 @@ bool ExecuteSaveDialog(QString& fileName, const QString& filter, int& filterInde
   if (!platform::RunSaveDialog(mainWindowOwner(), chosen, filter, index, DialogStartFolder())) return false;
   const QString target = platform::ResolveSaveName(chosen, platform::ParseFilter(filter), index);
   // The dialog asked about the name typed; the added extension may name another file.
-  if (target != chosen && QFileInfo::exists(target)) {
-    const platform::MessageBoxRequest ask{
-        QMessageBox::Warning, QString::fromLatin1(SProgramName),
-        QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(QFileInfo(target).fileName()),
-        QMessageBox::Yes | QMessageBox::No};
-    if (platform::ShowMessageBox(mainWindowOwner(), ask, QMessageBox::No) != QMessageBox::Yes) return false;
-  }
+  if (target != chosen && QFileInfo::exists(target) && !ConfirmReplace({target})) return false;
   fileName = target;
   filterIndex = index;
   return true;
+}
+
+bool ConfirmReplace(const QStringList& existing) {
+  if (existing.isEmpty()) return true;
+  const QString first = QFileInfo(existing.first()).fileName();
+  const QString text =
+      existing.size() == 1
+          ? QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(first)
+          : QStringLiteral("\"%1\" and %2 more files of this export already exist.\nDo you want to replace them?")
+                .arg(first)
+                .arg(existing.size() - 1);
+  const platform::MessageBoxRequest ask{QMessageBox::Warning, QString::fromLatin1(SProgramName), text,
+                                        QMessageBox::Yes | QMessageBox::No};
+  return platform::ShowMessageBox(mainWindowOwner(), ask, QMessageBox::No) == QMessageBox::Yes;
 }
 
 void SetProgramDirectory() {}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -33,6 +34,8 @@ bool ExecuteOpenDialog(QString& fileName, const QString& filter, int filterIndex
 // chooses that type; any other gets the type's own added (platform::ResolveSaveName). Asks
 // before replacing a file; false when the user cancels or declines.
 bool ExecuteSaveDialog(QString& fileName, const QString& filter, int& filterIndex);
+// Asks whether the files named (full paths, at least one) may be replaced; true for Yes.
+bool ConfirmReplace(const QStringList& existing);
 
 // Nothing depends on the current directory: data files are addressed by absolute paths from
 // the program's folder, so this only exists for the callers that name it.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
@@ -19,9 +20,11 @@
 #include <exception>
 
 #include "browser_state.h"
+#include "convert_windows.h"
 #include "ini_file.h"
 #include "layout.h"
 #include "menubar.h"
+#include "message_box.h"
 #include "messages.h"
 #include "pending_windows.h"
 #include "skin.h"
@@ -344,6 +347,24 @@ void TWin_Vantor::closeEvent(QCloseEvent* event) {
   }
   event->accept();
   QCoreApplication::quit();
+}
+
+void TWin_Vantor::CloseWithoutAsking() {
+  if (terminating_) return;
+  terminating_ = true;
+  platform::SetNoQuestions(true);
+  StopScan = true;
+  if (Win_ConvertDialog) Win_ConvertDialog->CancelConvert = true;
+  if (VMTState.Modified) VMT_KeepRecoveryCopy();
+  // Modal loops end as cancelled; the close runs once they have returned.
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) dialog->reject();
+  QTimer::singleShot(0, this, [this] {
+    close();
+    // Whatever kept the window, the program ends (quit() would ask the windows again).
+    if (isVisible()) QCoreApplication::exit(0);
+  });
 }
 
 void TWin_Vantor::FormDestroy() {

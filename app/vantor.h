@@ -47,6 +47,10 @@ class TWin_Vantor : public QWidget {
   // or earlier when called.
   void FormDestroy();
   bool ConfigLoaded() const { return configLoaded_; }
+  // The session ends (SIGTERM): a close that cannot ask. A batch stops before its next file,
+  // open dialogs end as cancelled, unsaved material changes go to a recovery copy, then the
+  // window closes and Config.ini is written as at any exit.
+  void CloseWithoutAsking();
 
   // ---- layout and view modes
   // 0 nothing shown, 1 editor, 2 display, 3 hide the browser, 4 show it.
@@ -167,6 +171,9 @@ class TWin_Vantor : public QWidget {
   bool VMT_SaveAs();
   bool VMT_SaveAsHTML();
   bool VMT_Close();
+  // Unsaved changes to name.vmt~ beside the material, never over it; an untitled material's
+  // to the settings folder. Clears the modified flag; false when no copy could be written.
+  bool VMT_KeepRecoveryCopy();
   void VMT_Validate();
   void VMT_UnComment();
   // The Comment code, Insert color and Insert path commands.
@@ -260,6 +267,7 @@ class TWin_Vantor : public QWidget {
   bool menuKeysShown_ = false;
   // A close request came during a listing and waits for its end.
   bool closeWaiting_ = false;
+  bool terminating_ = false;
   // High-resolution wheel deltas not yet worth a step.
   int wheelRemainder_ = 0;
   int configBrowserWidth_ = 250;

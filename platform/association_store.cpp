@@ -1,16 +1,18 @@
 #include "association_store.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
+
+#include "atomic_write.h"
 
 namespace platform {
 
@@ -95,6 +97,15 @@ QString unescapeDesktopString(const QString& value) {
     else out += c;
   }
   return out;
+}
+
+// A picture as PNG file bytes.
+QByteArray pngBytes(const QImage& image, const QString& path) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    throw RegistryError(QStringLiteral("Cannot write %1").arg(path));
+  return bytes;
 }
 
 }  // namespace
@@ -509,9 +520,8 @@ void XdgRegistryStore::load() {
 void XdgRegistryStore::writeFile(const QString& path, const QByteArray& bytes) {
   if (!QDir().mkpath(QFileInfo(path).absolutePath()))
     throw RegistryError(QStringLiteral("Cannot make the folder of %1").arg(path));
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-    throw RegistryError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+  QString reason;
+  if (!platform::SaveFile(path, bytes, &reason)) throw RegistryError(reason);
 }
 
 QByteArray XdgRegistryStore::renderMimePackage() const {
@@ -597,9 +607,7 @@ void XdgRegistryStore::writeDesktopEntry() {
     // The program's own picture goes with its entry.
     const QString path = iconPath(QLatin1String(kProgramIconName), size, true);
     if (!QFileInfo::exists(path)) {
-      QImage icon = drawIcon(0, size);
-      QDir().mkpath(QFileInfo(path).absolutePath());
-      if (!icon.save(path, "PNG")) throw RegistryError(QStringLiteral("Cannot write %1").arg(path));
+      writeFile(path, pngBytes(drawIcon(0, size), path));
     }
   }
   desktopDirty_ = true;
@@ -614,10 +622,7 @@ void XdgRegistryStore::removeType(const AssociationType* type, MimeAppsList list
 void XdgRegistryStore::writeIcons(const AssociationType* type) {
   for (int size : kIconSizes) {
     const QString path = iconPath(type->iconName, size, false);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !drawIcon(type->iconIndex, size).save(&file, "PNG") || !file.commit())
-      throw RegistryError(QStringLiteral("Cannot write %1").arg(path));
+    writeFile(path, pngBytes(drawIcon(type->iconIndex, size), path));
   }
 }
 

@@ -1,7 +1,8 @@
 #include "ini_file.h"
 
+#include "atomic_write.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include "cp1252.h"
 
@@ -205,17 +206,4 @@ QByteArray TIniFile::ToBytes() const {
   return out;
 }
 
-bool TIniFile::UpdateFile(QString* error) const {
-  QSaveFile file(path_);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = file.errorString();
-    return false;
-  }
-  const QByteArray bytes = ToBytes();
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = file.errorString();
-    file.cancelWriting();
-    return false;
-  }
-  return true;
-}
+bool TIniFile::UpdateFile(QString* error) const { return platform::SaveFile(path_, ToBytes(), error); }

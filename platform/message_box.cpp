@@ -1,12 +1,23 @@
 #include "message_box.h"
 
+#include <cstdio>
+
 namespace platform {
 namespace {
 MessageBoxHook& hook() {
   static MessageBoxHook h;
   return h;
 }
+bool noQuestions = false;
+
+QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons) {
+  for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok})
+    if (buttons & b) return b;
+  return QMessageBox::NoButton;
+}
 }  // namespace
+
+void SetNoQuestions(bool on) { noQuestions = on; }
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook next) {
   MessageBoxHook old = std::move(hook());
@@ -16,6 +27,10 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook next) {
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const MessageBoxRequest& request,
                                            QMessageBox::StandardButton defaultButton) {
+  if (noQuestions) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(request.caption), qPrintable(request.text));
+    return escapeButton(request.buttons);
+  }
   if (hook()) return hook()(request);
   QMessageBox box(request.icon, request.caption, request.text, request.buttons, owner);
   if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);

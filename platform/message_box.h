@@ -19,6 +19,10 @@ struct MessageBoxRequest {
 using MessageBoxHook = std::function<QMessageBox::StandardButton(const MessageBoxRequest&)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
+// While set (a close that cannot wait for an answer), no box is shown: its text goes to the
+// standard error and it answers with its escape button (Cancel, else No, else Ok).
+void SetNoQuestions(bool on);
+
 QMessageBox::StandardButton ShowMessageBox(QWidget* owner, const MessageBoxRequest& request,
                                            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 

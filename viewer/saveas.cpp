@@ -1,62 +1,44 @@
 #include "saveas.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
-#include <QSaveFile>
 #include <QTimer>
-#include <filesystem>
+#include <vector>
+
+#include "atomic_file.h"
 
 namespace viewer {
 
-bool writeFileAtomically(const std::string& path, const char* data, size_t size) {
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(data, static_cast<qint64>(size)) != static_cast<qint64>(size)) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
-}
-
-bool copyFileAtomically(const std::string& source, const std::string& target) {
-  std::error_code ec;
-  if (std::filesystem::equivalent(source, target, ec)) return true;
-  QFile in(QString::fromStdString(source));
-  if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(QString::fromStdString(target));
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  char chunk[1 << 16];
-  for (;;) {
-    const qint64 n = in.read(chunk, sizeof chunk);
-    if (n < 0 || (n > 0 && out.write(chunk, n) != n)) {
-      out.cancelWriting();
-      return false;
-    }
-    if (n == 0) break;
-  }
-  return out.commit();
-}
-
 bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Converter& convert,
-                     std::string* failed) {
-  auto fail = [&](const std::string& path) {
+                     std::string* failed, std::string* reason, const ClaimNames& claim) {
+  auto fail = [&](const std::string& path, const std::string& why) {
     if (failed) *failed = path;
+    if (reason) *reason = why;
     return false;
   };
+  std::string why;
+  const auto* held = reinterpret_cast<const char*>(fileBuffer.data());
   switch (plan.kind) {
     case SavePlan::None: return true;
     case SavePlan::Copy:
-      return copyFileAtomically(plan.source, plan.target) ? true : fail(plan.target);
+      if (claim && !claim({plan.target})) return fail(plan.target, {});
+      // The name came from the save dialog: a link of the user's own there is written through.
+      return CopyFileAtomically(plan.source, plan.target, LinkRule::FollowOwn, &why) ? true : fail(plan.target, why);
     case SavePlan::WriteBuffer:
-      return writeFileAtomically(plan.target, reinterpret_cast<const char*>(fileBuffer.data()), fileBuffer.size())
+      if (claim && !claim({plan.target})) return fail(plan.target, {});
+      return WriteFileAtomically(plan.target, held, fileBuffer.size(), LinkRule::FollowOwn, &why)
                  ? true
-                 : fail(plan.target);
+                 : fail(plan.target, why);
     case SavePlan::Export: {
+      // The temporary copy's name is made up here: a link there is replaced, never followed.
       if (!plan.tempVtf.empty() &&
-          !writeFileAtomically(plan.tempVtf, reinterpret_cast<const char*>(fileBuffer.data()), fileBuffer.size()))
-        return fail(plan.tempVtf);
+          !WriteFileAtomically(plan.tempVtf, held, fileBuffer.size(), LinkRule::Replace, &why))
+        return fail(plan.tempVtf, why);
       static const char* const kExt[4] = {".bmp", ".jpg", ".tga", ".dds"};
-      const bool ok = !plan.source.empty() && convert && convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode));
-      return ok ? true : fail(plan.outDir + plan.base + kExt[plan.formatCode & 3]);
+      const bool ok = !plan.source.empty() && convert &&
+                      convert(plan.source, plan.outDir, plan.base, uint8_t(plan.formatCode), claim);
+      return ok ? true : fail(plan.outDir + plan.base + kExt[plan.formatCode & 3], {});
     }
   }
   return true;
@@ -95,15 +77,27 @@ void runSaveAs(const SaveAsHooks& hooks, const std::string& filePath, const std:
   if (!hooks.dialog || !hooks.dialog(chosen, filterIndex)) return;
   std::string failed;
   bool ok = true;
+  bool declined = false;
+  // The dialog asked about the name it returned; every other name that exists is asked here.
+  const std::string confirmed = chosen.toStdString();
+  const ClaimNames claim = [&](const std::vector<std::string>& names) {
+    QStringList existing;
+    for (const std::string& name : names) {
+      struct stat info;
+      if (name != confirmed && ::lstat(name.c_str(), &info) == 0) existing << QFile::decodeName(name.c_str());
+    }
+    declined = !existing.isEmpty() && hooks.confirmReplace && !hooks.confirmReplace(existing);
+    return !declined;
+  };
   try {
     AnimationPause pause(hooks.frameTimer, hooks.rebind);
     const SavePlan plan =
         planSaveAs(filterIndex, chosen.toStdString(), filePath, fileName, loaded, hooks.tempDir);
-    ok = executeSavePlan(plan, fileBuffer, hooks.convert, &failed);
+    ok = executeSavePlan(plan, fileBuffer, hooks.convert, &failed, nullptr, claim);
   } catch (...) {
     ok = false;
   }
-  if (!ok && hooks.showError)
+  if (!ok && !declined && hooks.showError)
     hooks.showError(QStringLiteral("Cannot create file \"%1\"").arg(QString::fromStdString(failed)));
 }
 

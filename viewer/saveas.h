@@ -1,9 +1,11 @@
-// Carrying out Save As and the clipboard copy: atomic writes,
-// the copy that never deletes its own source, and the paused animation restored on every path.
+// Carrying out Save As and the clipboard copy: atomic writes, the copy that never deletes its
+// own source, the question over every name that would be replaced, and the paused animation
+// restored on every path.
 #pragma once
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,18 +17,19 @@ class QTimer;
 
 namespace viewer {
 
-// Writes bytes to path through a temporary file renamed over it: a failure keeps an old file.
-bool writeFileAtomically(const std::string& path, const char* data, size_t size);
-// Copies a file the same way; copying a file onto itself succeeds and leaves it as it was.
-bool copyFileAtomically(const std::string& source, const std::string& target);
+// Before an export writes anything it hands every name it will write to this; false stops
+// the export.
+using ClaimNames = std::function<bool(const std::vector<std::string>& names)>;
 
-// The export engine's signature: source .vtf, output folder with '/', base name, format code.
+// The export engine's signature: source .vtf, output folder with '/', base name, format code,
+// and the claim of its names.
 using Converter = std::function<bool(const std::string& source, const std::string& outDir,
-                                     const std::string& base, uint8_t code)>;
+                                     const std::string& base, uint8_t code, const ClaimNames& claim)>;
 
-// Carries out a plan; on failure `failed` names the file that could not be made.
+// Carries out a plan; on failure `failed` names the file that could not be made and `reason`
+// says why. `claim` sees the names a copy or an export will write before any is written.
 bool executeSavePlan(const SavePlan& plan, const Bytes& fileBuffer, const Converter& convert,
-                     std::string* failed);
+                     std::string* failed, std::string* reason = nullptr, const ClaimNames& claim = {});
 
 struct SaveAsHooks {
   // The save dialog: the name in and out, the 1-based filter index out; false on cancel.
@@ -35,6 +38,8 @@ struct SaveAsHooks {
   // Binds the viewer's image again; the animation resumes only when this gives true.
   std::function<bool()> rebind;
   std::function<void(const QString& message)> showError;
+  // Asked before names the save dialog did not ask about are replaced; false keeps them.
+  std::function<bool(const QStringList& existing)> confirmReplace;
   QTimer* frameTimer = nullptr;
   std::string tempDir;  // the private temporary folder, "" for none
 };

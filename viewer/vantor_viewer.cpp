@@ -336,9 +336,19 @@ void TWin_Vantor::VTF_SaveAs() {
     filterIndex = 1;
     return ExecuteSaveDialog(name, QString::fromLatin1(viewer::kSaveAsFilter), filterIndex);
   };
-  hooks.convert = [](const std::string& source, const std::string& outDir, const std::string& base, uint8_t code) {
-    return VC_ConvertVTF(source, outDir, base, code);
+  hooks.convert = [](const std::string& source, const std::string& outDir, const std::string& base, uint8_t code,
+                     const viewer::ClaimNames& claim) {
+    ExportTargets targets;
+    targets.claim = [&claim](const ExportFiles& files, std::string&) {
+      if (!claim) return true;
+      std::vector<std::string> names;
+      names.reserve(size_t(files.size()));
+      for (uint64_t i = 0; i < files.size(); ++i) names.push_back(files[i]);
+      return claim(names);
+    };
+    return VC_ConvertVTF(source, outDir, base, code, nullptr, &targets);
   };
+  hooks.confirmReplace = [](const QStringList& existing) { return ConfirmReplace(existing); };
   hooks.rebind = [] { return VTFLib_Loaded() && VTFLibProcs.vlBindImage(VTFState.Image) != 0; };
   hooks.showError = [](const QString& message) { ShowError(message); };
   hooks.frameTimer = Timer_Frame;

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "texlib.h"
 #include "vmt_ansi.h"
@@ -61,14 +60,6 @@ bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason) {
     if (got < 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (got == 0) return true;
   }
-}
-
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-  if (reason) *reason = file.errorString();
-  file.cancelWriting();
-  return false;
 }
 
 QString MaterialSaveName(const QString& chosen, int filterIndex) {

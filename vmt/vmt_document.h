@@ -29,8 +29,6 @@ QString MaterialTooLargeReason();
 // The whole file; false, with the reason, when it cannot be read, is not a regular file (a
 // FIFO is never waited on) or is larger than kMaxMaterialBytes.
 bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
-// Writes through a temporary file and a rename, so a failed write leaves the old file whole.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 // The name Save As writes to: with the first file type, ".vmt" is added unless the name
 // already ends so, in any case.

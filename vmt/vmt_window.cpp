@@ -3,6 +3,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "atomic_file.h"
+#include "atomic_write.h"
 #include "ini_file.h"
 #include "message_box.h"
 #include "messages.h"
@@ -104,7 +110,7 @@ void VMT_LoadFromBuffer(const QByteArray& bytes, const QString& itemName) {
 
 static bool WriteMaterial(const QString& path) {
   const TVexaEditor* editor = Editor(Win_Vantor);
-  return WriteFileAtomically(path, EncodeMaterial(editor->Text(), editor->Breaks()));
+  return platform::SaveFile(path, EncodeMaterial(editor->Text(), editor->Breaks()));
 }
 
 bool TWin_Vantor::VMT_Save() {
@@ -123,15 +129,7 @@ bool TWin_Vantor::VMT_SaveAs() {
   if (ExecuteSaveDialog(chosen, QString::fromLatin1(kMaterialFilter), filterIndex)) {
     const QString target = MaterialSaveName(chosen, filterIndex);
     // The dialog asked about the name it was given; the added extension may name another file.
-    bool replace = true;
-    if (target != chosen && QFileInfo::exists(target)) {
-      const platform::MessageBoxRequest ask{
-          QMessageBox::Warning, QString::fromLatin1(SProgramName),
-          QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(BareName(target)),
-          QMessageBox::Yes | QMessageBox::No};
-      replace = platform::ShowMessageBox(this, ask, QMessageBox::No) == QMessageBox::Yes;
-    }
-    if (replace) {
+    if (target == chosen || !QFileInfo::exists(target) || ConfirmReplace({target})) {
       written = WriteMaterial(target);
       if (written) {
         VMTState.FileName = target;
@@ -145,6 +143,32 @@ bool TWin_Vantor::VMT_SaveAs() {
   return written;
 }
 
+bool TWin_Vantor::VMT_KeepRecoveryCopy() {
+  const TVexaEditor* editor = Editor(this);
+  const QByteArray bytes = EncodeMaterial(editor->Text(), editor->Breaks());
+  const QString name = VMTState.FileName.isEmpty() && VMTState.ItemName.isEmpty() ? QStringLiteral("Untitled.vmt")
+                                                                                  : VMT_GetFileName();
+  QStringList places;
+  if (!VMTState.FileName.isEmpty()) places << VMTState.FileName + QLatin1Char('~');
+  places << platform::SettingsFileForWrite(name + QLatin1Char('~'));
+  // The copy is no more readable than the material.
+  struct stat material;
+  const bool known = !VMTState.FileName.isEmpty() && ::stat(QFile::encodeName(VMTState.FileName).constData(), &material) == 0;
+  for (const QString& place : places) {
+    AtomicFile file;
+    if (known) file.setNewFileMode(material.st_mode & 0666);
+    // A made-up name: a link there is replaced, never written through.
+    if (file.open(QFile::encodeName(place).toStdString(), LinkRule::Replace) && file.write(bytes.constData(), size_t(bytes.size())) &&
+        file.commit()) {
+      std::fprintf(stderr, "Morvane: unsaved changes of %s kept in %s\n", qPrintable(name), qPrintable(place));
+      VMTState.Modified = false;
+      return true;
+    }
+    std::fprintf(stderr, "Morvane: %s\n", file.error().c_str());
+  }
+  return false;
+}
+
 bool TWin_Vantor::VMT_SaveAsHTML() {
   QString chosen = ProposedPath(HtmlProposal(VMT_GetFileName()));
   int filterIndex = 1;
@@ -156,7 +180,7 @@ bool TWin_Vantor::VMT_SaveAsHTML() {
     StripLeadingNonHtml(lines);
     QByteArray page;
     for (const QString& line : lines) page += line.toUtf8() + "\r\n";
-    if (WriteFileAtomically(chosen, page)) return true;
+    if (platform::SaveFile(chosen, page)) return true;
   } catch (...) {
   }
   ShowErrorFmt(Ka_StringsConst::SCannotCreateFile, BareName(chosen));

@@ -41,7 +41,10 @@
 #include "vtf_state.h"
 
 #include "test_files.h"
+#include "tiny_disk.h"
 #include "unprivileged.h"
+
+static tiny_disk::PrivateMounts privateMounts;
 
 namespace {
 
@@ -296,6 +299,24 @@ class WindowTest : public QObject {
     QCOMPARE(readFile(configPath()), old);
     QVERIFY(!shown_.empty());
     QVERIFY(shown_.back().text.startsWith(QStringLiteral("Unable to write to ")));
+  }
+
+  void aFullDiskAtExitReportsAndKeepsTheOldConfig() {
+    TinyDisk disk;
+    QVERIFY2(disk.ok(), disk.error().c_str());
+    const QString config = QString::fromStdString(disk.file("Config.ini"));
+    QByteArray old = "[FORM]\r\nWidth=640\r\n[PATHS]\r\nCurrent=/\r\n";
+    writeFile(config, old);
+    QVERIFY(start());
+    // The settings go to the full disk from here on.
+    platform::SetDataFolderOverride(QString::fromStdString(disk.path()));
+    QVERIFY(disk.fill());
+    stop();
+    QCOMPARE(readFile(config), old);
+    QVERIFY(!shown_.empty());
+    QCOMPARE(shown_.back().text, QStringLiteral("Unable to write to %1").arg(config));
+    QCOMPARE(QDir(QString::fromStdString(disk.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({".filler", "Config.ini"}));
   }
 
   void unreadableConfigIsNeitherAppliedNorWritten() {

@@ -114,6 +114,33 @@ TEST_F(ExportEngine, NamesOneFilePerFrameFaceAndSlice) {
   }
 }
 
+// Someone who can write the output folder plants links at the names an export will write: the
+// files they point to stay as they were, and the export writes its own files in their place.
+TEST_F(ExportEngine, LinksPlantedAtTheOutputNamesAreNeverWrittenThrough) {
+  struct Case {
+    const char* what;
+    uint32_t frames;
+    const char* planted;
+  };
+  const Case cases[] = {
+      {"the single image's name", 1, "tex.dds"},
+      {"a generated frame name", 3, "tex_1_0_0.dds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder out, elsewhere;
+    const std::vector<uint8_t> precious{'k', 'e', 'e', 'p'};
+    writeBytes(elsewhere / "precious", precious);
+    std::filesystem::create_symlink(elsewhere / "precious", out / c.planted);
+    fake.frames = c.frames;
+    std::string error;
+    ASSERT_TRUE(VC_ConvertVTF(source_, out.path(), "tex", OutputDDS, &error)) << error;
+    EXPECT_EQ(readBytes(elsewhere / "precious"), precious);
+    EXPECT_FALSE(std::filesystem::is_symlink(out / c.planted));
+    EXPECT_EQ(readBytes(out / c.planted).size(), 128u + fake.width * fake.height * 3);
+  }
+}
+
 TEST_F(ExportEngine, TwelveFramesCountFromZeroWithoutPadding) {
   fake.frames = 12;
   ASSERT_TRUE(VC_ConvertVTF(source_, out_.path() + "/", "anim", OutputDDS));

@@ -9,7 +9,10 @@
 #include "convert.h"
 #include "pillow_reader.h"
 #include "test_support.h"
+#include "tiny_disk.h"
 #include "unprivileged.h"
+
+static tiny_disk::PrivateMounts privateMounts;
 
 namespace {
 
@@ -250,6 +253,28 @@ TEST(ImageWriter, AFailedWriteLeavesNoPartFileAndKeepsTheOldOne) {
     EXPECT_NE(error.find(target), std::string::npos) << error;
     EXPECT_EQ(readBytes(target), older);
     EXPECT_EQ(folder.names(), std::vector<std::string>{std::filesystem::path(target).filename()});
+  }
+}
+
+TEST(ImageWriter, AFullDiskLeavesNoTemporaryAndKeepsTheOldFile) {
+  const auto pixels = distinctPixels(64, 64, 4);
+  for (uint8_t format : {OutputBMP, OutputJPEG, OutputTGA, OutputDDS}) {
+    SCOPED_TRACE(formatName(format));
+    TinyDisk disk;
+    ASSERT_TRUE(disk.ok()) << disk.error();
+    const std::string target = disk.file("old" + std::string(VC_OutputExtension(format)));
+    const std::vector<uint8_t> older(100, 0x5A);
+    writeBytes(target, older);
+    ASSERT_TRUE(disk.fill());
+    std::string error;
+    EXPECT_FALSE(VC_SaveImage(disk.file("old"), format, 64, 64, 4, pixels.data(), &error));
+    EXPECT_FALSE(VC_SaveImage(disk.file("new"), format, 64, 64, 4, pixels.data()));
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+    EXPECT_EQ(readBytes(target), older);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(disk.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".filler", std::filesystem::path(target).filename()}));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QTabWidget>
@@ -26,6 +27,11 @@
 #include "vantor.h"
 #include "vmt.h"
 #include "vtf_state.h"
+
+#include "test_files.h"
+#include "tiny_disk.h"
+
+static tiny_disk::PrivateMounts privateMounts;
 
 using platform::MemoryRegistryStore;
 using platform::RegistryRoot;
@@ -381,6 +387,23 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(ini.ReadString("FONT", "Name", ""), QByteArray("DejaVu Sans"));
     QCOMPARE(ini.ReadInteger("COMMENT", "Color", 0), RGBColor(0x70, 0x80, 0x90));
     QVERIFY(started_.empty());
+  }
+
+  void okOnAFullDiskReportsAndKeepsTheOldAppearanceFile() {
+    TinyDisk disk;
+    QVERIFY2(disk.ok(), disk.error().c_str());
+    const QString ini = QString::fromStdString(disk.file("VMT_Editor.ini"));
+    const QByteArray old = "[COMMENT]\r\nColor=255\r\nStyle=0\r\n";
+    writeFile(ini, old);
+    platform::SetDataFolderOverride(QString::fromStdString(disk.path()));
+    QVERIFY(disk.fill());
+    showSettings();
+    clickOk();
+    QCOMPARE(readFile(ini), old);
+    QVERIFY(!shown_.empty());
+    QCOMPARE(shown_.back().text, QStringLiteral("Cannot create file \"VMT_Editor.ini\""));
+    QCOMPARE(QDir(QString::fromStdString(disk.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({".filler", "VMT_Editor.ini"}));
   }
 
   // The dialog opens on the family drawn, which for a font not installed is the fallback; the

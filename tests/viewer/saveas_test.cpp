@@ -13,6 +13,9 @@
 
 #include "fake_vtflib.h"
 #include "system.h"
+#include "tiny_disk.h"
+
+static tiny_disk::PrivateMounts privateMounts;
 
 using namespace viewer;
 
@@ -46,7 +49,8 @@ class SaveAsTest : public QObject {
       f = filter;
       return true;
     };
-    h.convert = [converted](const std::string& src, const std::string& out, const std::string& base, uint8_t code) {
+    h.convert = [converted](const std::string& src, const std::string& out, const std::string& base, uint8_t code,
+                            const ClaimNames&) {
       if (converted) *converted << QString("%1|%2|%3|%4").arg(src.c_str(), out.c_str(), base.c_str()).arg(code);
       return true;
     };
@@ -112,7 +116,7 @@ class SaveAsTest : public QObject {
       SaveAsHooks h = hooks(at("pic.bmp"), 2, &converted);
       h.tempDir = tempDir;
       h.showError = [&](const QString& m) { error = m; };
-      h.convert = [&](const std::string& src, const std::string&, const std::string&, uint8_t) {
+      h.convert = [&](const std::string& src, const std::string&, const std::string&, uint8_t, const ClaimNames&) {
         exported = readAll(QString::fromStdString(src));
         converted << QString::fromStdString(src);
         return true;
@@ -142,6 +146,73 @@ class SaveAsTest : public QObject {
     writeAll(at("src.vtf"), "t");
     runSaveAs(h, (dir.path() + "/").toStdString(), "src.vtf", true, bytesOf(""));
     QCOMPARE(error, QString("Cannot create file \"%1\"").arg(at("x.bmp")));
+  }
+
+  void aFullDiskKeepsTheOldVtfAndSaysSo() {
+    TinyDisk disk;
+    QVERIFY2(disk.ok(), disk.error().c_str());
+    const QString target = QString::fromStdString(disk.file("out.vtf"));
+    writeAll(target, "old texture");
+    writeAll(at("src.vtf"), QByteArray(20000, 't'));
+    QVERIFY(disk.fill());
+    struct Case { const char* what; std::string folder; } cases[] = {
+        {"copy of a file", (dir.path() + "/").toStdString()},
+        {"bytes of a package item", ""},
+    };
+    for (const auto& c : cases) {
+      QString error;
+      SaveAsHooks h = hooks(target, 1);
+      h.showError = [&](const QString& m) { error = m; };
+      runSaveAs(h, c.folder, "src.vtf", true, Bytes(20000, 'p'));
+      QVERIFY2(error == QString("Cannot create file \"%1\"").arg(target), c.what);
+      QVERIFY2(readAll(target) == "old texture", c.what);
+      QVERIFY2(QDir(QString::fromStdString(disk.path())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) ==
+                   QStringList({".filler", "out.vtf"}),
+               c.what);
+    }
+  }
+
+  void everyNameThatWouldBeReplacedIsAskedAbout() {
+    writeAll(at("src.vtf"), "t");
+    writeAll(at("shot_0_0_1.bmp"), "old frame");
+    writeAll(at("shot.vtf"), "old vtf");
+    const std::string folder = (dir.path() + "/").toStdString();
+    struct Case {
+      const char* what;
+      const char* chosen;
+      int filter;
+      bool answer;
+      QStringList asked;
+      bool written;
+    } cases[] = {
+        {"frames, declined", "shot.bmp", 2, false, {at("shot_0_0_1.bmp")}, false},
+        {"frames, accepted", "shot.bmp", 2, true, {at("shot_0_0_1.bmp")}, true},
+        {"vtf under another extension", "shot.bmp", 1, false, {at("shot.vtf")}, false},
+        {"the name the dialog asked about", "shot.vtf", 1, false, {}, true},
+    };
+    for (const auto& c : cases) {
+      QStringList asked;
+      bool converted = false;
+      QString error;
+      SaveAsHooks h = hooks(at(c.chosen), c.filter);
+      h.confirmReplace = [&](const QStringList& names) {
+        asked = names;
+        return c.answer;
+      };
+      h.convert = [&](const std::string&, const std::string& out, const std::string& base, uint8_t,
+                      const ClaimNames& claim) {
+        const std::vector<std::string> names{out + base + "_0_0_0.bmp", out + base + "_0_0_1.bmp"};
+        converted = claim(names);
+        return converted;
+      };
+      h.showError = [&](const QString& m) { error = m; };
+      runSaveAs(h, folder, "src.vtf", true, bytesOf("package"));
+      QVERIFY2(asked == c.asked, c.what);
+      QVERIFY2(error.isEmpty(), c.what);  // declining is no failure
+      if (c.filter == 1) QVERIFY2((readAll(at("shot.vtf")) == "t") == c.written, c.what);
+      else QVERIFY2(converted == c.written, c.what);
+      writeAll(at("shot.vtf"), "old vtf");
+    }
   }
 
   void theAnimationIsRestoredOnEveryPath() {

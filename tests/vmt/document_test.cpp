@@ -66,22 +66,6 @@ TEST(MaterialFiles, RoundTripByteForByte) {
   }
 }
 
-TEST(MaterialFiles, FailedWriteKeepsTheOldFile) {
-  const QString dir = QStringLiteral(MORVANE_TEST_BIN_DIR) + QStringLiteral("/writes");
-  QDir().mkpath(dir + QStringLiteral("/folder"));
-  const QString path = dir + QStringLiteral("/old.vmt");
-  ASSERT_TRUE(WriteFileAtomically(path, "old"));
-  ASSERT_TRUE(WriteFileAtomically(path, "new"));
-  QByteArray back;
-  ASSERT_TRUE(ReadWholeFile(path, back));
-  EXPECT_EQ(back, "new");
-  QString reason;
-  EXPECT_FALSE(WriteFileAtomically(dir + QStringLiteral("/missing/x.vmt"), "x", &reason));
-  EXPECT_FALSE(reason.isEmpty());
-  EXPECT_FALSE(WriteFileAtomically(dir + QStringLiteral("/folder"), "x"));
-  EXPECT_TRUE(QFileInfo(dir + QStringLiteral("/folder")).isDir());
-}
-
 // A stand-in parser that records how it was called.
 struct FakeParser {
   static inline std::vector<std::string> calls;

@@ -28,6 +28,9 @@
 
 #include "dialogs.h"
 #include "test_files.h"
+#include "tiny_disk.h"
+
+static tiny_disk::PrivateMounts privateMounts;
 
 namespace {
 
@@ -345,6 +348,47 @@ class MaterialWindowTest : public QObject {
     QCOMPARE(shown_.back().text, QStringLiteral("Cannot create file \"a.vmt\""));
     QVERIFY(VMTState.Modified);
     QCOMPARE(VMTState.FileName, file("a.vmt"));
+  }
+
+  // Save, Save As and the HTML export on a full disk: the old files stay byte for byte, the box
+  // names the file, and the material keeps its name and its changes.
+  void aFullDiskKeepsEveryFileAndTheChanges() {
+    TinyDisk disk;
+    QVERIFY2(disk.ok(), disk.error().c_str());
+    const QString folder = QString::fromStdString(disk.path());
+    const QByteArray old = "\"LightmappedGeneric\"\r\n{\r\n\t\"$basetexture\" \"old\"\r\n}\r\n";
+    writeFile(folder + "/a.vmt", old);
+    writeFile(folder + "/page.html", "<p>old page</p>");
+    open(folder + "/a.vmt");
+    QTest::keyClicks(editor(), "x");
+    QVERIFY(disk.fill());
+    const QStringList before = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    struct Case {
+      const char* what;
+      std::function<bool()> run;
+      const char* named;
+    } cases[] = {
+        {"save", [&] { return win_->VMT_Save(); }, "a.vmt"},
+        {"save as", [&] {
+           onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, folder + "/b.vmt"); });
+           return win_->VMT_SaveAs();
+         }, "b.vmt"},
+        {"html", [&] {
+           onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, folder + "/b.html"); });
+           return win_->VMT_SaveAsHTML();
+         }, "b.html"},
+    };
+    for (const auto& c : cases) {
+      shown_.clear();
+      QVERIFY2(!c.run(), c.what);
+      QVERIFY2(!shown_.empty() && shown_.back().text == QStringLiteral("Cannot create file \"%1\"").arg(c.named), c.what);
+      QVERIFY2(VMTState.Modified, c.what);
+      QCOMPARE(VMTState.FileName, folder + "/a.vmt");
+      QCOMPARE(readFile(folder + "/a.vmt"), old);
+      QCOMPARE(readFile(folder + "/page.html"), QByteArray("<p>old page</p>"));
+      QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    }
+    disk.unfill();
   }
 
   void htmlExportProposesUntitledAndWritesThePage() {
