@@ -411,6 +411,12 @@ class Fixture {
       for (QAbstractItemView* view : files->findChildren<QAbstractItemView*>()) view->clearSelection();
       name->setText(target.fileName());
       static_cast<QDialog*>(files)->accept();
+      // A dialog that refuses the answer (an open dialog given a file that is not there) is
+      // cancelled, so that it cannot ask again and again.
+      if (files->isVisible()) {
+        dialogs << QStringLiteral("refused");
+        files->reject();
+      }
       return;
     }
     if (auto* colour = qobject_cast<QColorDialog*>(open)) {
