@@ -258,7 +258,10 @@ void TWin_Vantor::openCommand() {
   if (!ExecuteOpenDialog(fileName, QString::fromLatin1(kOpenFilter), 1)) return;
   if (!VMT_Close()) return;
   VTF_Close();
-  VV_FileProc(fileName);
+  // Both documents are closed by now: a file of another kind says so rather than leave a
+  // caption of neither.
+  if (!VV_FileProc(fileName))
+    VV_OpenFailed(QFileInfo(fileName).fileName(), QStringLiteral("It is not a texture (.vtf) or material (.vmt) file."));
 }
 
 void TWin_Vantor::resetView() {

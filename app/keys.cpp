@@ -36,6 +36,7 @@ int TWin_Vantor::VV_FindNextVTF() const {
 }
 
 bool TWin_Vantor::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (MenuBarKey(key, modifiers)) return true;
   const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
   const bool dragging = VTFState.Dragging;
   const bool display = displayShown();
@@ -99,6 +100,7 @@ bool TWin_Vantor::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 bool TWin_Vantor::VexaEditorKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  if (MenuBarKey(key, modifiers)) return true;
   const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
   const bool shift = modifiers.testFlag(Qt::ShiftModifier);
   if (ctrl) {

@@ -1,6 +1,10 @@
 #include "menubar.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <algorithm>
 
 #include "pending_windows.h"
 #include "vantor.h"
@@ -17,6 +21,22 @@ void TMenuBarButton::Paint(int look) {
   look_ = look;
   const QFont font = Win_Vantor ? Win_Vantor->font() : this->font();
   SkinMenuButton(*this, *bar_, static_cast<uint8_t>(look), font, text_);
+  if (Win_Vantor && Win_Vantor->MenuKeysShown() && !text_.isEmpty()) UnderlineKey(font);
+}
+
+void TMenuBarButton::UnderlineKey(const QFont& font) {
+  // Under the first letter of the caption, placed as the skin centres the caption.
+  QImage image = picture();
+  if (image.isNull()) return;
+  const QFontMetrics metrics(font, &image);
+  const int left = image.width() / 2 - metrics.horizontalAdvance(text_) / 2;
+  const int baseline = image.height() / 2 - metrics.height() / 2 - 1 + metrics.ascent();
+  const int y = baseline + std::max(1, metrics.underlinePos());
+  QPainter painter(&image);
+  painter.fillRect(QRect(left, y, metrics.horizontalAdvance(text_.left(1)), std::max(1, metrics.lineWidth())),
+                   ToQColor(clWindowText));
+  painter.end();
+  setPicture(image);
 }
 
 void TMenuBarButton::MouseLeave() {
@@ -83,7 +103,74 @@ bool TWin_Vantor::PressClosedMenu(const TMenuBarButton* button) const {
 }
 
 void TWin_Vantor::popupUnder(TMenuBarButton* button, QMenu* menu) {
+  // While a bar menu is open, Left and Right go on to the neighbouring bar menu.
+  barMenu_ = menu;
+  barMenuStep_ = 0;
+  menu->installEventFilter(this);
+  if (barMenuByKey_) {
+    barMenuByKey_ = false;
+    QTimer::singleShot(0, menu, [menu] {
+      for (QAction* action : menu->actions())
+        if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+          menu->setActiveAction(action);
+          break;
+        }
+    });
+  }
   menu->exec(button->mapToGlobal(QPoint(0, button->height())));
+  menu->removeEventFilter(this);
+  barMenu_ = nullptr;
+  if (barMenuStep_ != 0) {
+    TMenuBarButton* const order[] = {MIB_File, MIB_Edit, MIB_View};
+    int at = 0;
+    while (at < 2 && order[at] != button) ++at;
+    TMenuBarButton* next = order[(at + 3 + barMenuStep_) % 3];
+    // After this button's own release has drawn it normal.
+    QTimer::singleShot(0, this, [this, next] { MenuBarKeyClick(next); });
+  }
+}
+
+bool TWin_Vantor::BarMenuKey(QKeyEvent* key) {
+  const bool right = key->key() == Qt::Key_Right, left = key->key() == Qt::Key_Left;
+  if (!barMenu_ || !(right || left)) return false;
+  // Right on an item with a submenu opens the submenu.
+  if (right && barMenu_->activeAction() && barMenu_->activeAction()->menu()) return false;
+  barMenuStep_ = right ? 1 : -1;
+  barMenu_->close();
+  return true;
+}
+
+void TWin_Vantor::MenuBarKeyClick(TMenuBarButton* button) {
+  // As a click: pressed while its menu or window is open, normal again afterwards.
+  barMenuByKey_ = true;
+  MIB_FileMouseDown(button, Qt::LeftButton);
+  MIB_FileClick(button);
+  barMenuByKey_ = false;
+  MIB_FileMouseUp(button, Qt::LeftButton);
+}
+
+bool TWin_Vantor::MenuBarKey(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers held = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  if (key == Qt::Key_F10 && held == Qt::NoModifier) {
+    MenuBarKeyClick(MIB_File);
+    return true;
+  }
+  if (held != Qt::AltModifier || key < Qt::Key_A || key > Qt::Key_Z) return false;
+  for (TMenuBarButton* button : {MIB_File, MIB_Edit, MIB_View, MIB_Config, MIB_About}) {
+    const QString text = button->Text();
+    if (!text.isEmpty() && text.front().toUpper().unicode() == key) {
+      ShowMenuKeys(false);
+      MenuBarKeyClick(button);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TWin_Vantor::ShowMenuKeys(bool shown) {
+  if (menuKeysShown_ == shown) return;
+  menuKeysShown_ = shown;
+  for (TMenuBarButton* button : {MIB_File, MIB_Edit, MIB_View, MIB_Config, MIB_About}) button->Paint(button->Look());
 }
 
 void TWin_Vantor::MIB_FileClick(TMenuBarButton* button) {

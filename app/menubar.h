@@ -23,6 +23,8 @@ class TMenuBarButton : public SkinImage {
   void Paint(int look);
   // The leave notification: a button that is not held goes back to its normal look.
   void MouseLeave();
+  // Underlines the caption's first letter, the key that opens the button with Alt.
+  void UnderlineKey(const QFont& font);
 
  protected:
   void mousePressEvent(QMouseEvent*) override;

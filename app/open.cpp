@@ -2,12 +2,17 @@
 // message hook.
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QWheelEvent>
 
+#include "colour.h"
+#include "display_message.h"
 #include "messages.h"
+#include "texlib.h"
+#include "utils.h"
 #include "vantor.h"
 #include "vtf_state.h"
 
@@ -52,7 +57,6 @@ bool isUserInput(QEvent::Type type) {
     case QEvent::NonClientAreaMouseButtonPress:
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::NonClientAreaMouseButtonDblClick:
-    case QEvent::Close:
       return true;
     default:
       return false;
@@ -61,37 +65,78 @@ bool isUserInput(QEvent::Type type) {
 
 }  // namespace
 
-void TWin_Vantor::VV_FileProc(const QString& fileName) {
+bool TWin_Vantor::VV_FileProc(const QString& fileName) {
   // A regular file only: a FIFO or a device would never finish the whole-file read.
   const QFileInfo info(fileName);
-  if (!info.isFile()) return;
+  if (!info.isFile()) return false;
   const QString ext = lowerExtension(info);
   const bool texture = ext == QLatin1String(".vtf");
-  if (!texture && ext != QLatin1String(".vmt")) return;
-  if (!VMT_Close()) return;
+  if (!texture && ext != QLatin1String(".vmt")) return false;
+  if (!VMT_Close()) return true;
   VTF_Close();
   const QString absolute = info.absoluteFilePath();
   if (texture) {
-    VTF_Open(absolute);
-    VTF_Get();
-    if (VTFState.Loaded) {
-      setWindowTitle(QString::fromLatin1(SCaptionPrefix) + info.fileName());
-      if (!displayShown()) InterfaceProc(2);
-    } else {
-      setWindowTitle(QString::fromLatin1(SMainCaption));
-      InterfaceProc(0);
-    }
-    FormResize();
-    VTF_ResetView();
-    if (VTFState.Loaded) VTF_PlayFrames();
-    VTF_Paint();
+    VV_ShowTexture(absolute, info.fileName());
   } else {
-    VMT_LoadFromFile(absolute);
-    FormResize();
-    if (!editorShown()) InterfaceProc(1);
-    setWindowTitle(QString::fromLatin1(SCaptionPrefix) + info.fileName());
+    QString failure;
+    if (VMT_LoadFromFile(absolute, &failure)) {
+      FormResize();
+      if (!editorShown()) InterfaceProc(1);
+      VV_SetCaption(info.fileName());
+    } else {
+      VV_OpenFailed(info.fileName(), failure);
+    }
   }
-  VV_SetDir(info.absolutePath() + QLatin1Char('/'));
+  // The browser follows to the file's folder, out of any package, as after a start there.
+  VV_GoToFolder(info.absolutePath() + QLatin1Char('/'));
+  return true;
+}
+
+void TWin_Vantor::VV_ShowTexture(const QString& path, const QString& name) {
+  if (path.isEmpty()) VTFState.FileName = name;
+  QString failure;
+  VTF_Open(path, &failure);
+  if (VTFState.Loaded && !VTF_Get()) {
+    // It loaded, but no picture of it came out: the display would still hold the previous one.
+    failure = QString::fromUtf8(VTFLibProcs.vlGetLastError());
+    VTF_Close();
+  }
+  if (!VTFState.Loaded) {
+    VV_OpenFailed(name, failure);
+    return;
+  }
+  VV_SetCaption(VTFState.FileName);
+  if (!displayShown()) InterfaceProc(2);
+  FormResize();
+  VTF_ResetView();
+  VTF_PlayFrames();
+  VTF_Paint();
+}
+
+void TWin_Vantor::VV_SetCaption(const QString& documentName) {
+  setWindowTitle(documentName.isEmpty() ? QString::fromLatin1(SMainCaption)
+                                        : QString::fromLatin1(SCaptionPrefix) + documentName);
+}
+
+void TWin_Vantor::VV_OpenFailed(const QString& name, const QString& reason) {
+  QString text = FormatMessage(Ka_StringsConst::SCannotOpenFile, {name});
+  if (!reason.isEmpty()) text += QLatin1Char('\n') + reason;
+  const QColor ink = IsDarkColor(ColorToRGB(Color)) ? Qt::white : Qt::black;
+  if (!displayShown()) InterfaceProc(2);
+  viewer::DisplayMessage::of(VexaDisplay)->setMessage(text, ink);
+  VV_SetCaption(name);
+  FormResize();
+  VTF_Paint();
+}
+
+void TWin_Vantor::VV_ClearFailure() {
+  if (auto* message = VexaDisplay ? VexaDisplay->findChild<viewer::DisplayMessage*>() : nullptr)
+    message->setMessage(QString(), QColor());
+}
+
+QString TWin_Vantor::VV_FailureText() const {
+  const auto* message = VexaDisplay ? VexaDisplay->findChild<viewer::DisplayMessage*>() : nullptr;
+  return message ? message->message() : QString();
 }
 
 void TWin_Vantor::WMDropFiles(const QString& path) {
@@ -107,8 +152,7 @@ void TWin_Vantor::WMDropFiles(const QString& path) {
   {
     BusyScope busy;
     try {
-      ZIP_Close();
-      VV_SetDir(info.absoluteFilePath());
+      VV_GoToFolder(info.absoluteFilePath());
     } catch (...) {
     }
   }
@@ -118,13 +162,19 @@ void TWin_Vantor::WMDropFiles(const QString& path) {
 }
 
 bool TWin_Vantor::AppEventsMessage(QObject* receiver, QEvent* event) {
-  Q_UNUSED(receiver);
   try {
     const QEvent::Type type = event->type();
     // While the browser lists, user input is lost; paints and timers always pass.
     if (BusyLoading && isUserInput(type)) return true;
     if (type == QEvent::MouseMove && MenuButtonHot) VV_RepaintButton();
-    if (type == QEvent::Wheel && VexaDisplay && QApplication::focusWidget() == VexaDisplay) {
+    // The menu bar's key letters show while Alt is held in this window.
+    if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+      ShowMenuKeys(type == QEvent::KeyPress && QApplication::activeWindow() == this);
+    else if (type == QEvent::ApplicationDeactivate)
+      ShowMenuKeys(false);
+    // Only a wheel delivered to the display zooms: one meant for an open menu goes to the menu.
+    if (type == QEvent::Wheel && VexaDisplay && receiver == VexaDisplay && QApplication::focusWidget() == VexaDisplay) {
       const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
       if (delta == 0) return true;
       // Fine-grained wheels add up to whole steps of 120.

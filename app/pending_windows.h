@@ -9,5 +9,6 @@
 #include "convert_windows.h"  // the batch window and the progress dialog
 #include "infowin.h"  // the control panel, properties and About
 
-// Centres a window on the main window (when there is one).
+// Makes a side window one of the main window's own (stacked with it by the window manager)
+// and centres it on the main window (when there is one).
 void CentreOnMainWindow(QWidget* window);

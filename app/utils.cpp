@@ -1,7 +1,11 @@
 #include "utils.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <QOpenGLWidget>
+#include <QPlainTextEdit>
 #include <QStringList>
 
 #include <cmath>
@@ -10,6 +14,10 @@
 #include "message_box.h"
 #include "messages.h"
 #include "system.h"
+#include "vantor.h"
+#include "vmt_state.h"
+#include "vtf_state.h"
+#include "browser_state.h"
 
 namespace {
 
@@ -76,12 +84,38 @@ QString FormatFileSize(uint32_t size) { return FormatFileSize(size, QLocale::sys
 
 void TrimWorkingSet() { platform::TrimWorkingSet(); }
 
+QString DialogStartFolder() {
+  if (Win_Vantor) {
+    if (!Win_Vantor->VexaEditor->isHidden() && !VMTState.FileName.isEmpty())
+      return QFileInfo(VMTState.FileName).absolutePath();
+    if (!Win_Vantor->VexaDisplay->isHidden() && VTFState.Loaded && !VTFState.FilePath.isEmpty() &&
+        QFileInfo(VTFState.FilePath).isDir())
+      return VTFState.FilePath;
+  }
+  if (!CurrentPath.isEmpty() && QFileInfo(CurrentPath).isDir()) return CurrentPath;
+  return QDir::homePath();
+}
+
 bool ExecuteOpenDialog(QString& fileName, const QString& filter, int filterIndex) {
-  return platform::RunOpenDialog(mainWindowOwner(), fileName, filter, filterIndex);
+  return platform::RunOpenDialog(mainWindowOwner(), fileName, filter, filterIndex, DialogStartFolder());
 }
 
 bool ExecuteSaveDialog(QString& fileName, const QString& filter, int& filterIndex) {
-  return platform::RunSaveDialog(mainWindowOwner(), fileName, filter, filterIndex);
+  QString chosen = fileName;
+  int index = filterIndex;
+  if (!platform::RunSaveDialog(mainWindowOwner(), chosen, filter, index, DialogStartFolder())) return false;
+  const QString target = platform::ResolveSaveName(chosen, platform::ParseFilter(filter), index);
+  // The dialog asked about the name typed; the added extension may name another file.
+  if (target != chosen && QFileInfo::exists(target)) {
+    const platform::MessageBoxRequest ask{
+        QMessageBox::Warning, QString::fromLatin1(SProgramName),
+        QStringLiteral("\"%1\" already exists.\nDo you want to replace it?").arg(QFileInfo(target).fileName()),
+        QMessageBox::Yes | QMessageBox::No};
+    if (platform::ShowMessageBox(mainWindowOwner(), ask, QMessageBox::No) != QMessageBox::Yes) return false;
+  }
+  fileName = target;
+  filterIndex = index;
+  return true;
 }
 
 void SetProgramDirectory() {}

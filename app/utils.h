@@ -23,10 +23,15 @@ QString FormatFileSize(uint32_t size, const class QLocale& locale);
 
 void TrimWorkingSet();
 
+// Where the file dialogs open: the folder of the document on screen, else the browser's
+// folder, else the home folder.
+QString DialogStartFolder();
 // fileName gets the chosen full path when the user chose a file.
 bool ExecuteOpenDialog(QString& fileName, const QString& filter, int filterIndex);
-// fileName comes in as the proposed name and goes out as the chosen path; filterIndex goes
-// both ways. Asks before replacing a file; adds no extension.
+// fileName comes in as the proposed name (without a folder: in DialogStartFolder) and goes
+// out as the path to write; filterIndex goes both ways. A typed extension of one of the types
+// chooses that type; any other gets the type's own added (platform::ResolveSaveName). Asks
+// before replacing a file; false when the user cancels or declines.
 bool ExecuteSaveDialog(QString& fileName, const QString& filter, int& filterIndex);
 
 // Nothing depends on the current directory: data files are addressed by absolute paths from

@@ -319,6 +319,19 @@ bool TWin_Vantor::FormCloseQuery() {
 }
 
 void TWin_Vantor::closeEvent(QCloseEvent* event) {
+  // During a listing input is dropped, so the closing question could not be answered: the
+  // request waits for the listing to end.
+  if (BusyLoading) {
+    event->ignore();
+    if (!closeWaiting_) {
+      closeWaiting_ = true;
+      QTimer::singleShot(20, this, [this] {
+        closeWaiting_ = false;
+        close();
+      });
+    }
+    return;
+  }
   bool canClose = true;
   try {
     canClose = FormCloseQuery();
@@ -403,6 +416,7 @@ void TWin_Vantor::keyPressEvent(QKeyEvent* event) {
 bool TWin_Vantor::eventFilter(QObject* watched, QEvent* event) {
   try {
     const QEvent::Type type = event->type();
+    if (watched == barMenu_ && type == QEvent::KeyPress) return BarMenuKey(static_cast<QKeyEvent*>(event));
     if (watched == VexaDisplay) {
       switch (type) {
         case QEvent::KeyPress: {
@@ -411,6 +425,7 @@ bool TWin_Vantor::eventFilter(QObject* watched, QEvent* event) {
           return true;
         }
         case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:  // the second press of a double click
           VexaDisplayMouseDown(static_cast<QMouseEvent*>(event));
           return true;
         case QEvent::MouseButtonRelease:

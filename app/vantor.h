@@ -81,7 +81,21 @@ class TWin_Vantor : public QWidget {
   int VV_FindNextVTF() const;
 
   // ---- opening by path, drops, the message hook
-  void VV_FileProc(const QString& fileName);
+  // False when the path names no .vtf or .vmt file, which is then left alone.
+  bool VV_FileProc(const QString& fileName);
+  // Opens a texture, from a path or (path empty) from FileBuffer under `name`, and shows it:
+  // caption, view mode, reset view, animation and paint. One that does not open, or whose
+  // picture cannot be decoded, is shown as a failure.
+  void VV_ShowTexture(const QString& path, const QString& name);
+  // The one caption gate: "Morvane - " and the name of the document on screen, or the bare
+  // program caption for none.
+  void VV_SetCaption(const QString& documentName);
+  // A texture or material that did not open: the display shows, without a box, which file and
+  // why, over nothing of the previous document; the caption names the file.
+  void VV_OpenFailed(const QString& name, const QString& reason);
+  void VV_ClearFailure();
+  // The failure the display shows, "" when none.
+  QString VV_FailureText() const;
   // The first item of a drop, full path.
   void WMDropFiles(const QString& path);
   // The application-wide filter: true eats the event.
@@ -97,10 +111,22 @@ class TWin_Vantor : public QWidget {
   QMenu* MenuOf(const TMenuBarButton* button) const;
   // A press on a button right after its own menu closed: the closing press, passed on again.
   bool PressClosedMenu(const TMenuBarButton* button) const;
+  // F10 opens the first bar menu, Alt with a caption's first letter that button; true when the
+  // key was one of these.
+  bool MenuBarKey(int key, Qt::KeyboardModifiers modifiers);
+  // Opens a button's menu or window from the keyboard, with the menu's first item selected.
+  void MenuBarKeyClick(TMenuBarButton* button);
+  // Left or Right in an open bar menu: true when it went on to the neighbouring menu.
+  bool BarMenuKey(class QKeyEvent* key);
+  // The captions' key letters are underlined while Alt is held.
+  bool MenuKeysShown() const { return menuKeysShown_; }
+  void ShowMenuKeys(bool shown);
 
   // ---- texture viewer
-  void VTF_Open(const QString& fileName);
-  void VTF_Get();
+  // A texture that did not load leaves its reason in failure.
+  void VTF_Open(const QString& fileName, QString* failure = nullptr);
+  // True when a picture of the current sub-image came out and was uploaded.
+  bool VTF_Get();
   void VTF_Close();
   bool VTF_IsVTF(const QString& fileName);
   void VTF_ResetView();
@@ -126,13 +152,17 @@ class TWin_Vantor : public QWidget {
   void VV_UpdateFileList();
   void VV_AddFileItem(const QString& name);
   bool VV_ValidateDir(const QString& dir);
+  // Shows a disk folder afresh: an open package is left first, and a folder that cannot be
+  // listed gives the drive list.
+  void VV_GoToFolder(const QString& dir);
   void ZIP_Close();
   void VexaFileListClick();
   void VexaFileListDblClick();
 
   // ---- material editor
   QString VMT_GetFileName();
-  void VMT_LoadFromFile(const QString& fileName);
+  // False, with the reason, when the file cannot be read; the editor is then empty.
+  bool VMT_LoadFromFile(const QString& fileName, QString* failure = nullptr);
   bool VMT_Save();
   bool VMT_SaveAs();
   bool VMT_SaveAsHTML();
@@ -223,6 +253,13 @@ class TWin_Vantor : public QWidget {
   // The menu that closed last and when: a press on its button right after only closes it.
   QMenu* lastClosedMenu_ = nullptr;
   QElapsedTimer lastClosedAt_;
+  // The bar menu open now, how it was opened, and the step to a neighbour asked for in it.
+  QMenu* barMenu_ = nullptr;
+  bool barMenuByKey_ = false;
+  int barMenuStep_ = 0;
+  bool menuKeysShown_ = false;
+  // A close request came during a listing and waits for its end.
+  bool closeWaiting_ = false;
   // High-resolution wheel deltas not yet worth a step.
   int wheelRemainder_ = 0;
   int configBrowserWidth_ = 250;

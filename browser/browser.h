@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser_state.h"
+#include "large_buffer.h"
 #include "texlib.h"
 
 // A row is a kind character and a name: "*.." up, "*." the drive list, "*" a folder or a
@@ -85,8 +86,9 @@ int SelectionAfterMove(const QString& oldPath, const QString& newPath, const Bro
 // Rows of sub-folders entered, innermost last: going up reselects them level by level.
 extern std::vector<int32_t> PackageReturnRows;
 
-// Opens a package file read-only, closing the one open before. False leaves none open.
-bool ZIP_Open(const QString& fileName);
+// Opens a package file read-only, closing the one open before. False leaves none open and
+// gives the package library's reason.
+bool ZIP_Open(const QString& fileName, QString* reason = nullptr);
 // Deletes the open package; the type and the return row keep their values.
 void ZIP_ClosePackage();
 
@@ -98,9 +100,10 @@ enum : int32_t { ZIP_ROOT = -2, ZIP_PARENT = -1 };
 // failure list and Package.Folder stay as they were and the result is false.
 bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT);
 
-// Reads a whole file item into stream. Returns its size; 0 (stream empty) when the item is
-// empty, its stream can't be made or opened, the read comes up short, or memory runs out.
-uint64_t ZIP_ReadFile(HLItem* item, std::vector<uint8_t>& stream);
+// Reads a whole file item into stream. Returns its size; 0 (stream empty), with the reason,
+// when the item is empty, its stream can't be made or opened, the read comes up short, or
+// memory runs out.
+uint64_t ZIP_ReadFile(HLItem* item, platform::ByteBuffer& stream, QString* reason = nullptr);
 
 // An item's name as text: UTF-8 when it is valid UTF-8, else Windows-1252.
 QString ItemName(const HLItem* item);

@@ -36,12 +36,15 @@ bool BrowserNavigator::SetDir(const QString& dir) {
 bool BrowserNavigator::UpdateFileList() {
   try {
     BrowserRows rows;
-    if (!ListRows(host_.CurrentPath(), host_.FilterVMT(), rows)) return false;
-    host_.SetRows(rows);
-    return true;
+    if (ListRows(host_.CurrentPath(), host_.FilterVMT(), rows)) {
+      host_.SetRows(rows);
+      return true;
+    }
   } catch (...) {
-    return false;
   }
+  // A folder that has gone would leave the list empty, or with rows of somewhere else.
+  showDrives();
+  return false;
 }
 
 void BrowserNavigator::ListDrives() {
@@ -53,7 +56,20 @@ void BrowserNavigator::ListDrives() {
   }
 }
 
+void BrowserNavigator::showDrives() {
+  host_.CurrentPath().clear();
+  ListDrives();
+  host_.SelectRow(0);
+}
+
 void BrowserNavigator::ClosePackage() { ZIP_ClosePackage(); }
+
+void BrowserNavigator::GoToFolder(const QString& dir) {
+  // While a package is open even the folder holding it lists again: the rows are the package's.
+  const bool listed = SetDir(dir);
+  ZIP_ClosePackage();
+  if (!listed) showDrives();
+}
 
 HLItem* BrowserNavigator::itemOf(const BrowserRow& row) const {
   if (row.ItemIndex < 0 || !Package.Folder) return nullptr;
@@ -80,14 +96,22 @@ void BrowserNavigator::openFromPackage(const BrowserRow& row) {
   HLItem* item = itemOf(row);
   if (!host_.CloseMaterial()) return;
   host_.CloseTexture();
-  std::vector<uint8_t>& buffer = host_.FileBuffer();
+  platform::ByteBuffer& buffer = host_.FileBuffer();
   buffer.clear();
-  if (!item) return;
-  if (ZIP_ReadFile(item, buffer) == 0) return;
+  const QString name = item ? SafeFileName(ItemName(item)) : NameOfRow(row);
+  QString reason;
+  if (!item) {
+    host_.OpenFailed(name, QStringLiteral("The item is not in the package."));
+    return;
+  }
+  if (ZIP_ReadFile(item, buffer, &reason) == 0) {
+    host_.OpenFailed(name, reason);
+    return;
+  }
   if (KindOfRow(row) == RowType::Material)
-    host_.OpenMaterialFromBuffer();
+    host_.OpenMaterialFromBuffer(name);
   else
-    host_.OpenTextureFromBuffer(SafeFileName(ItemName(item)));
+    host_.OpenTextureFromBuffer(name);
 }
 
 void BrowserNavigator::DoubleClick() {
@@ -115,6 +139,12 @@ void BrowserNavigator::DoubleClick() {
   }
   host_.SetBusyLoading(false);
   host_.RepaintAndFocusList();
+  // The box comes once input reaches the window again.
+  if (!failedPackage_.isEmpty()) {
+    const QString name = failedPackage_, reason = failedReason_;
+    failedPackage_.clear();
+    host_.PackageFailed(name, reason);
+  }
 }
 
 void BrowserNavigator::doubleClickOnDisk(const BrowserRow& row) {
@@ -126,9 +156,7 @@ void BrowserNavigator::doubleClickOnDisk(const BrowserRow& row) {
       break;
     }
     case RowType::Drives:
-      host_.CurrentPath().clear();
-      ListDrives();
-      host_.SelectRow(0);
+      showDrives();
       break;
     case RowType::Folder: {
       const QString folder = current + NameOfRow(row);
@@ -145,11 +173,19 @@ void BrowserNavigator::doubleClickOnDisk(const BrowserRow& row) {
 
 void BrowserNavigator::openPackage(const QString& path) {
   ZIP_ClosePackage();
-  if (!QFileInfo::exists(path) || !ZIP_Open(path)) return;
+  if (!QFileInfo::exists(path)) return;
+  QString reason;
+  if (!ZIP_Open(path, &reason)) {
+    failedPackage_ = QFileInfo(path).fileName();
+    failedReason_ = reason;
+    return;
+  }
   BrowserRows& list = host_.PackageList();
   if (!ZIP_ListFolder(ZIP_ROOT, list, host_.FilterVMT())) {
     // A package without a readable root would leave the list and the package out of step.
     ZIP_ClosePackage();
+    failedPackage_ = QFileInfo(path).fileName();
+    failedReason_ = QStringLiteral("Its root folder cannot be read.");
     return;
   }
   host_.SetRows(list);
@@ -162,15 +198,8 @@ void BrowserNavigator::doubleClickInPackage(const BrowserRow& row) {
     case RowType::Up: {
       if (!ZIP_ListFolder(ZIP_PARENT, list, host_.FilterVMT())) break;
       if (list.empty()) {
-        // Relists the folder holding the package: it is still open, so the same folder counts.
-        const bool listed = SetDir(host_.CurrentPath());
-        ZIP_ClosePackage();
-        if (!listed) {
-          // The folder has gone meanwhile: the drive list rather than package rows out of a package.
-          host_.CurrentPath().clear();
-          ListDrives();
-          host_.SelectRow(0);
-        }
+        // Out of the package, back to the folder holding it (the drive list if it has gone).
+        GoToFolder(host_.CurrentPath());
         break;
       }
       host_.SetRows(list);

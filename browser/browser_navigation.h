@@ -38,12 +38,16 @@ class BrowserHost {
   virtual void FileProc(const QString& path) = 0;   // opens a .vtf or .vmt from disk
   virtual bool CloseMaterial() = 0;                 // false: the user kept the material
   virtual void CloseTexture() = 0;
-  virtual std::vector<uint8_t>& FileBuffer() = 0;
-  // Shows the material whose bytes FileBuffer holds, untitled, with the caption unchanged.
-  virtual void OpenMaterialFromBuffer() = 0;
+  virtual platform::ByteBuffer& FileBuffer() = 0;
+  // Shows the material whose bytes FileBuffer holds, without a file name, under the item's name.
+  virtual void OpenMaterialFromBuffer(const QString& name) = 0;
   // Opens the texture whose bytes FileBuffer holds under the name given, with caption, view
   // mode, reset view, animation and paint.
   virtual void OpenTextureFromBuffer(const QString& name) = 0;
+  // An item that could not be read: the window says which and why, without a box.
+  virtual void OpenFailed(const QString& name, const QString& reason) = 0;
+  // A package the user asked to open that cannot be: an error box with the reason.
+  virtual void PackageFailed(const QString& name, const QString& reason) = 0;
 };
 
 class BrowserNavigator {
@@ -54,7 +58,8 @@ class BrowserNavigator {
   // is open. Going up selects the folder just left. A folder that can't be listed leaves the
   // list and the current folder as they were, and gives false.
   bool SetDir(const QString& dir);
-  // Lists the current folder again; false (the list left as it was) when it can't be listed.
+  // Lists the current folder again; one that can't be listed any more gives the drive list,
+  // and false.
   bool UpdateFileList();
   void ListDrives();
   // The user picked a row (a click or an arrow key): opens textures and materials.
@@ -63,13 +68,19 @@ class BrowserNavigator {
   void DoubleClick();
   // Leaves an open package.
   void ClosePackage();
+  // Shows a disk folder afresh: an open package is left first (its rows never stay with the
+  // package closed), and a folder that cannot be listed gives the drive list.
+  void GoToFolder(const QString& dir);
 
  private:
   void doubleClickOnDisk(const BrowserRow& row);
   void doubleClickInPackage(const BrowserRow& row);
   void openPackage(const QString& path);
   void openFromPackage(const BrowserRow& row);
+  void showDrives();
   HLItem* itemOf(const BrowserRow& row) const;
 
   BrowserHost& host_;
+  // A package that a double click could not open, reported once the listing is over.
+  QString failedPackage_, failedReason_;
 };

@@ -11,11 +11,22 @@ namespace {
 
 constexpr hlUInt kFolderItem = 1, kFileItem = 2;
 constexpr hlUInt kReadMode = 1;
+constexpr hlInt kErrorText = 1;
 
 void resetRecord() {
   Package.Folder = nullptr;
   Package.Opened = false;
   Package.PackageId = 0;
+}
+
+// Why the package library's last call failed.
+QString libraryReason() {
+  const char* text = HLLibProcs.hlGetString ? HLLibProcs.hlGetString(kErrorText) : nullptr;
+  return text && *text ? QString::fromUtf8(text) : QStringLiteral("The package library gives no reason.");
+}
+
+void setReason(QString* reason, const QString& text) {
+  if (reason) *reason = text;
 }
 
 void deleteCreated() {
@@ -64,20 +75,26 @@ int32_t rowOfItem(const BrowserRows& rows, int32_t index) {
 
 }  // namespace
 
-bool ZIP_Open(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile()) return false;
+bool ZIP_Open(const QString& fileName, QString* reason) {
+  if (!QFileInfo(fileName).isFile()) {
+    setReason(reason, QStringLiteral("It is not a file."));
+    return false;
+  }
   if (Package.Opened) ZIP_ClosePackage();
   const QString name = QFileInfo(fileName).fileName();
   const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
   Package.PackageType = dot < 0 ? 0 : PackageTypeFromExt(name.mid(dot).toStdString());
-  if (Package.PackageType == 0) return false;
-  if (HLLibProcs.hlCreatePackage(Package.PackageType, &Package.PackageId) == 0) return false;
-  if (HLLibProcs.hlBindPackage(Package.PackageId) == 0) {
-    deleteCreated();
+  if (Package.PackageType == 0) {
+    setReason(reason, QStringLiteral("Its extension names no package type."));
+    return false;
+  }
+  if (HLLibProcs.hlCreatePackage(Package.PackageType, &Package.PackageId) == 0) {
+    setReason(reason, libraryReason());
     return false;
   }
   const QByteArray path = QFile::encodeName(fileName);
-  if (HLLibProcs.hlPackageOpenFile(path.constData(), kReadMode) == 0) {
+  if (HLLibProcs.hlBindPackage(Package.PackageId) == 0 || HLLibProcs.hlPackageOpenFile(path.constData(), kReadMode) == 0) {
+    setReason(reason, libraryReason());
     deleteCreated();
     return false;
   }
@@ -133,27 +150,39 @@ bool ZIP_ListFolder(int32_t index, BrowserRows& list, bool filterVMT) {
   }
 }
 
-uint64_t ZIP_ReadFile(HLItem* item, std::vector<uint8_t>& stream) {
+uint64_t ZIP_ReadFile(HLItem* item, platform::ByteBuffer& stream, QString* reason) {
   stream.clear();
-  if (!item) return 0;
+  if (!item) {
+    setReason(reason, QStringLiteral("No such item."));
+    return 0;
+  }
   const hlUInt size = HLLibProcs.hlFileGetSize(item);
-  if (size == 0) return 0;
+  if (size == 0) {
+    setReason(reason, QStringLiteral("The file is empty."));
+    return 0;
+  }
   try {
     stream.resize(size);
   } catch (const std::bad_alloc&) {
-    std::vector<uint8_t>().swap(stream);
+    platform::ByteBuffer().swap(stream);
+    setReason(reason, QStringLiteral("Out of memory."));
     return 0;
   }
   HLStream* reader = nullptr;
   if (HLLibProcs.hlFileCreateStream(item, &reader) != 1 || !reader) {
     stream.clear();
+    setReason(reason, libraryReason());
     return 0;
   }
   hlUInt read = 0;
+  bool opened = false;
   if (HLLibProcs.hlStreamOpen(reader, kReadMode) == 1) {
+    opened = true;
     read = HLLibProcs.hlStreamRead(reader, stream.data(), size);
-    HLLibProcs.hlStreamClose(reader);
   }
+  // The reason of a failed open or read, before closing can set another.
+  if (read != size) setReason(reason, libraryReason());
+  if (opened) HLLibProcs.hlStreamClose(reader);
   HLLibProcs.hlFileReleaseStream(item, reader);
   if (read != size) {
     stream.clear();

@@ -8,8 +8,9 @@
 #include "browser_state.h"
 #include "colour.h"
 #include "file_list.h"
-#include "skin.h"
 #include "messages.h"
+#include "skin.h"
+#include "utils.h"
 #include "vantor.h"
 #include "vmt.h"
 #include "vtf_state.h"
@@ -53,32 +54,23 @@ class MainWindowHost final : public BrowserHost {
   void FileProc(const QString& path) override { w_.VV_FileProc(path); }
   bool CloseMaterial() override { return w_.VMT_Close(); }
   void CloseTexture() override { w_.VTF_Close(); }
-  std::vector<uint8_t>& FileBuffer() override {
+  platform::ByteBuffer& FileBuffer() override {
     ::FileBuffer.Position = 0;
     return ::FileBuffer.Bytes;
   }
 
-  void OpenMaterialFromBuffer() override {
-    const std::vector<uint8_t>& bytes = ::FileBuffer.Bytes;
-    VMT_LoadFromBuffer(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+  void OpenMaterialFromBuffer(const QString& name) override {
+    const platform::ByteBuffer& bytes = ::FileBuffer.Bytes;
+    VMT_LoadFromBuffer(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())),
+                       name);
     w_.InterfaceProc(1);
+    w_.VV_SetCaption(w_.VMT_GetFileName());
   }
 
-  void OpenTextureFromBuffer(const QString& name) override {
-    VTFState.FileName = name;
-    w_.VTF_Open(QString());
-    w_.VTF_Get();
-    if (VTFState.Loaded) {
-      w_.setWindowTitle(QString::fromLatin1(SCaptionPrefix) + VTFState.FileName);
-      if (w_.VexaDisplay->isHidden()) w_.InterfaceProc(2);
-    } else {
-      w_.setWindowTitle(QString::fromLatin1(SMainCaption));
-      w_.InterfaceProc(0);
-    }
-    w_.FormResize();
-    w_.VTF_ResetView();
-    w_.VTF_PlayFrames();
-    w_.VTF_Paint();
+  void OpenTextureFromBuffer(const QString& name) override { w_.VV_ShowTexture(QString(), name); }
+  void OpenFailed(const QString& name, const QString& reason) override { w_.VV_OpenFailed(name, reason); }
+  void PackageFailed(const QString& name, const QString& reason) override {
+    ShowError(FormatMessage(Ka_StringsConst::SCannotOpenFile, {name}) + QLatin1Char('\n') + reason);
   }
 
  private:
@@ -127,6 +119,9 @@ void TWin_Vantor::VV_AddFileItem(const QString& name) {
 }
 
 bool TWin_Vantor::VV_ValidateDir(const QString& dir) { return ValidateDir(dir); }
+void TWin_Vantor::VV_GoToFolder(const QString& dir) {
+  withNavigator(*this, [&](BrowserNavigator& nav) { nav.GoToFolder(dir); });
+}
 void TWin_Vantor::ZIP_Close() { ZIP_ClosePackage(); }
 void TWin_Vantor::VexaFileListClick() {
   withNavigator(*this, [](BrowserNavigator& nav) { nav.Click(); });

@@ -8,8 +8,6 @@
 #include <set>
 #include <utility>
 
-#include "convert.h"
-
 const QString BatchPlaceholderRow = QStringLiteral("**Null");
 
 QString VC_RowText(const BatchListItem& item) {
@@ -111,24 +109,72 @@ bool BatchRun::step() {
   return converted;
 }
 
+QString VC_ErrorRow(const BatchRun::Failure& failure) {
+  if (failure.reason.isEmpty()) return failure.path;
+  QString reason = failure.reason;
+  reason.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));  // one row a file
+  return failure.path + QStringLiteral(" \u2014 ") + reason;
+}
+
+namespace {
+
+QString sourceKey(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+}  // namespace
+
 bool BatchRun::convertRow(const BatchListItem& row, QString& reason) {
   const QString outDir = QDir::cleanPath(QDir(job_.outDir).filePath(row.relFolder));
-  const QString baseName = VC_OutputBaseName(row.fullPath);
-  // Listing one file twice converts it twice; a different file over the same names fails.
-  const QString target = QDir(outDir).filePath(baseName);
-  QFileInfo source(row.fullPath);
-  const QString sourceKey = source.canonicalFilePath().isEmpty() ? source.absoluteFilePath()
-                                                                 : source.canonicalFilePath();
-  const auto claimed = written_.constFind(target);
-  if (claimed != written_.constEnd() && *claimed != sourceKey) {
-    reason = QStringLiteral("Another file of this run was written as ") + target;
+  const QString source = sourceKey(row.fullPath);
+  bool folderMade = false;
+  ExportTargets targets;
+  targets.claim = [&](const ExportFiles& files, std::string& error) { return claim(source, files, error); };
+  targets.prepare = [&](const std::string&, std::string& error) {
+    if (folderMade) return true;
+    folderMade = VC_ForceFolders(QFile::encodeName(outDir).toStdString());
+    if (!folderMade) error = QFile::encodeName(QStringLiteral("Can't create the folder ") + outDir).toStdString();
+    return folderMade;
+  };
+  targets.written = [&](const std::string& file) { recordWritten(source, file); };
+  return convert_(row.fullPath, outDir, VC_OutputBaseName(row.fullPath), job_.format, targets, reason);
+}
+
+bool BatchRun::claim(const QString& source, const ExportFiles& files, std::string& error) const {
+  for (uint64_t index = 0; index < files.size(); ++index) {
+    const std::string file = files[index];
+    const QString name = QDir::cleanPath(QFile::decodeName(file.c_str()));
+    QString taken = name;
+    auto owner = written_.constFind(name);
+    // Another name of a file already written: a folder reached through a link, a file
+    // system that ignores case.
+    struct stat info;
+    if (owner == written_.constEnd() && ::stat(file.c_str(), &info) == 0) {
+      const auto same = writtenFiles_.find({uint64_t(info.st_dev), uint64_t(info.st_ino)});
+      if (same != writtenFiles_.end()) {
+        taken = same->second;
+        owner = written_.constFind(taken);
+      }
+    }
+    if (owner == written_.constEnd() || owner->source == source) continue;
+    QString why = QStringLiteral("Would replace ") + name;
+    if (taken != name) why += QStringLiteral(" (the same file as ") + taken + QLatin1Char(')');
+    why += QStringLiteral(", written from ") + owner->source;
+    error = QFile::encodeName(why).toStdString();
     return false;
   }
-  if (!VC_ForceFolders(QFile::encodeName(outDir).toStdString())) {
-    reason = QStringLiteral("Can't create the folder ") + outDir;
-    return false;
-  }
-  if (!convert_(row.fullPath, outDir, baseName, job_.format, reason)) return false;
-  written_.insert(target, sourceKey);
   return true;
+}
+
+void BatchRun::recordWritten(const QString& source, const std::string& file) {
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) return;
+  const QString name = QDir::cleanPath(QFile::decodeName(file.c_str()));
+  const auto earlier = written_.constFind(name);
+  if (earlier != written_.constEnd()) writtenFiles_.erase(earlier->file);  // replaced by its own source
+  const FileId id{uint64_t(info.st_dev), uint64_t(info.st_ino)};
+  written_.insert(name, {source, id});
+  writtenFiles_[id] = name;
 }

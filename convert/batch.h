@@ -10,6 +10,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "convert.h"
 
 // One row of the batch list. relFolder is where a folder scan found the file, relative to
 // the parent of the folder the user added ("wood/old" under an added "wood"); empty for a
@@ -51,11 +56,14 @@ struct BatchJob {
 // The base name of the images of a source: its file name without the last extension.
 QString VC_OutputBaseName(const QString& fullPath);
 
-// Converts one row per step, so that the caller can let events run between two files.
+// Converts one row per step, so that the caller can let events run between two files. No
+// image written by the run is replaced by one of another source: every output file of a row
+// is checked, by name and by the file it is on disk, before the row writes anything (the same
+// source listed twice converts twice). A row's folder is made just before its first image.
 class BatchRun {
  public:
   using Converter = std::function<bool(const QString& file, const QString& outDir, const QString& baseName,
-                                       uint8_t format, QString& error)>;
+                                       uint8_t format, const ExportTargets& targets, QString& error)>;
   struct Failure {
     int row;
     QString path;
@@ -68,19 +76,30 @@ class BatchRun {
   int done() const { return next_; }
   bool finished() const { return next_ >= count(); }
   const QList<Failure>& failures() const { return failures_; }
-  // Creates the row's output folder and converts it; false when the row failed.
+  // Converts the next row; false when it failed.
   bool step();
 
  private:
+  using FileId = std::pair<uint64_t, uint64_t>;  // device, inode
+  struct Output {
+    QString source;
+    FileId file;
+  };
   bool convertRow(const BatchListItem& row, QString& reason);
+  bool claim(const QString& source, const ExportFiles& files, std::string& error) const;
+  void recordWritten(const QString& source, const std::string& file);
 
   BatchJob job_;
   Converter convert_;
   int next_ = 0;
   QList<Failure> failures_;
-  QHash<QString, QString> written_;  // output folder + base name -> the source that wrote it
+  QHash<QString, Output> written_;           // output file -> the source that wrote it
+  std::map<FileId, QString> writtenFiles_;  // the file on disk -> its name in written_
 };
+
+// A line of the error list: the file, and why it failed.
+QString VC_ErrorRow(const BatchRun::Failure& failure);
 
 // The engine over the program's export image, as BatchRun's converter.
 bool VC_ConvertRow(const QString& file, const QString& outDir, const QString& baseName, uint8_t format,
-                   QString& error);
+                   const ExportTargets& targets, QString& error);

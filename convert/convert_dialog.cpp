@@ -166,9 +166,7 @@ void TWin_ConvertDialog::VC_Convert() {
 void TWin_ConvertDialog::VC_AddError(const BatchRun::Failure& failure) {
   ++ErrorCount;
   if (VexaErrorLog->isHidden()) Log_ShowHide(true);
-  VexaErrorLog->appendPlainText(failure.path);
-  VexaErrorLog->setToolTip(VexaErrorLog->toolTip() + (VexaErrorLog->toolTip().isEmpty() ? "" : "\n") +
-                           failure.reason);
+  VexaErrorLog->appendPlainText(VC_ErrorRow(failure));
 }
 
 void TWin_ConvertDialog::InfoTimerTimer() {

@@ -312,7 +312,8 @@ void TWin_Converter::VC_ValidateControls() {
   const bool hasFiles = VexaFiles->count() > 0 && VexaFiles->tag() != 0;
   const QString folder = outputFolder();
   MIB_Begin->setEnabled(hasFiles && !folder.isEmpty() && QFileInfo(folder).isDir());
-  MIB_Remove->setEnabled(hasFiles && VexaFiles->currentRow() >= 0 && !VexaFiles->selectedItems().isEmpty());
+  // The focused row enables Remove, which then deletes the selected rows (maybe none).
+  MIB_Remove->setEnabled(hasFiles && VexaFiles->currentRow() >= 0);
   MIB_Clear->setEnabled(hasFiles);
   for (SkinImageButton* button : {MIB_Begin, MIB_Remove, MIB_Clear}) button->paintLook(1);
 }

@@ -71,14 +71,14 @@ bool readDirectory(const Source& src, uint64_t offset, Directory& dir, std::stri
     reason = "bad directory header";
     return false;
   }
-  std::vector<uint8_t> nodes;
+  ByteBuffer nodes;
   uint64_t nodesAt = offset + kDirectoryHeaderBytes;
   uint64_t namesAt = nodesAt + uint64_t{kNodeBytes} * h.itemCount;
   if (!readRange(src, nodesAt, namesAt - nodesAt, nodes)) {
     reason = "unreadable directory";
     return false;
   }
-  std::vector<uint8_t> names;
+  ByteBuffer names;
   if (!readRange(src, namesAt, h.nameSize, names)) {
     reason = "unreadable name table";
     return false;
@@ -109,9 +109,8 @@ void buildTree(const Directory& dir, Tree& tree) {
     else nextSibling[lastChild[p]] = i;
     lastChild[p] = i;
   }
-  std::vector<HLItem*> folderOf(n, nullptr);
+  std::vector<Tree::Folder> folderOf(n, Tree::kRoot);
   std::vector<uint32_t> queue = {0};
-  folderOf[0] = tree.root();
   for (size_t q = 0; q < queue.size(); ++q) {
     uint32_t f = queue[q];
     for (uint32_t c = firstChild[f]; c != kNone; c = nextSibling[c]) {

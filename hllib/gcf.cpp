@@ -43,7 +43,7 @@ class GcfReader final : public Reader {
 
 bool GcfReader::readBlocks(const Source& src, uint64_t& pos, std::string& reason) {
   const uint64_t n = header_.blockCount;
-  std::vector<uint8_t> bytes;
+  ByteBuffer bytes;
   if (!readRange(src, pos, kBlockEntryHeaderBytes + kBlockEntryBytes * n + kFragmentationHeaderBytes + 4 * n,
                  bytes)) {
     reason = "block tables run past the end of the file";
@@ -122,7 +122,7 @@ bool GcfReader::open(OpenContext& ctx) {
   Directory dir;
   if (!readDirectory(src, dirAt, dir, ctx.reason)) return false;
   pos = dir.end + (v >= 5 ? kDirectoryMapHeaderBytes : 0);
-  std::vector<uint8_t> map;
+  ByteBuffer map;
   if (!readRange(src, pos, 4 * uint64_t{dir.itemCount}, map)) {
     ctx.reason = "directory map runs past the end of the file";
     return false;
@@ -147,7 +147,7 @@ bool GcfReader::open(OpenContext& ctx) {
 }
 
 bool GcfReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) {
-  const uint64_t node = file.ref;
+  const uint64_t node = file.file.ref;
   if (node >= firstEntryOf_.size()) return false;
   if (flagsOf_[node] & kNodeEncrypted) {
     reason = "the file is encrypted";
@@ -174,7 +174,7 @@ bool GcfReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) 
       remain -= take;
     }
   }
-  if (file.size > 0 && !anyPresent) {
+  if (file.file.size > 0 && !anyPresent) {
     reason = "no data of the file is present";
     return false;
   }

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "hllib.h"
@@ -15,6 +17,14 @@
 namespace hl {
 
 class Package;
+
+// Eight bytes at a time, for the names and paths of big directories. The top bit of each zero
+// byte of word is set, exactly so for the first (lowest) one.
+inline uint64_t zeroBytes(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ull;
+  return (word - ones) & ~word & (0x80 * ones);
+}
+inline bool hasByte(uint64_t word, uint8_t b) { return zeroBytes(word ^ (b * 0x0101010101010101ull)) != 0; }
 
 // Random-access bytes of a package file or of a buffer. Every read is checked against size().
 class Source {
@@ -30,8 +40,41 @@ std::shared_ptr<Source> openFileSource(const std::string& path, std::string& rea
 std::shared_ptr<Source> memorySource(const void* data, size_t bytes);
 bool isRegularFile(const std::string& path);
 
-// Reads a whole range into a vector, refusing ranges past the end or above a cap.
-bool readRange(const Source& src, uint64_t offset, uint64_t n, std::vector<uint8_t>& out);
+// Storage for the big arrays of an open package (directories, items, names: megabytes for a
+// big package). Blocks from kBulkBytes up are mapped straight from the system, aligned for
+// huge pages and asked for them: a first open then takes a few page faults where it would take
+// thousands, and a package of a million entries costs the same per entry as a small one,
+// whatever the heap's own thresholds. Smaller blocks come from the heap. Throws bad_alloc.
+constexpr size_t kBulkBytes = size_t{2} << 20;
+void* allocateBulk(size_t bytes);
+void releaseBulk(void* p, size_t bytes) noexcept;
+
+// An allocator over that storage whose resize leaves new elements uninitialised: the arrays are
+// filled at once (by a read, by the tree's layout), so they are written once, never zeroed first.
+template <typename T>
+struct BulkAllocator {
+  using value_type = T;
+  BulkAllocator() = default;
+  template <typename U>
+  BulkAllocator(const BulkAllocator<U>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(allocateBulk(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) noexcept { releaseBulk(p, n * sizeof(T)); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const BulkAllocator&, const BulkAllocator&) { return true; }
+};
+template <typename T>
+using BulkVector = std::vector<T, BulkAllocator<T>>;
+using ByteBuffer = BulkVector<uint8_t>;
+
+// Reads a whole range into a buffer, refusing ranges past the end or above a cap.
+bool readRange(const Source& src, uint64_t offset, uint64_t n, ByteBuffer& out);
 
 // Little-endian reader over a byte span. Reading past the end yields zeros and sets
 // ranShort, which stays set; parsers check it before trusting what they read.
@@ -75,8 +118,6 @@ class Cursor {
                    static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24
              : 0;
   }
-  // A zero-terminated string; running off the end without a terminator sets ranShort.
-  std::string_view cstr();
 
  private:
   void fail() {
@@ -100,86 +141,128 @@ int compareIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace hl
 
-// A folder or a file of an open package. Items live in the package's tree until it is
-// deleted; one item fills one cache line, since big packages hold hundreds of thousands.
+// A folder or a file of an open package. A package's items lie in one array, each folder's
+// items side by side in their sorted order, so that big packages (a million entries) cost
+// 24 bytes an item and walk in address order. Links are distances within that array.
 struct HLItem {
-  const char* name = "";
-  uint32_t nameLength = 0;
-  uint32_t type = HL_ITEM_NONE;
-  HLItem* parent = nullptr;
-  HLItem* nextSibling = nullptr;  // while building: the parent's items, newest first
-  HLItem* firstChild = nullptr;   // while building
-  uint64_t size = 0;              // files: bytes
-  union {
-    uint64_t ref = 0;    // files: the reader's own index
-    HLItem** children;   // folders: sorted by compareNames
+  struct FileFields {
+    uint32_t size;  // bytes, held at UINT32_MAX when larger (see sizeIsClamped)
+    uint32_t ref;   // the reader's own index
   };
-  uint32_t childCount = 0;
-  std::string_view nameView() const { return {name, nameLength}; }
-  bool isRoot() const { return parent == nullptr; }
+  struct FolderFields {
+    uint32_t firstChildDistance;  // items on to the first child
+    uint32_t childCount;
+  };
+  const char* name;         // zero-terminated, in the tree's name pool
+  uint32_t parentDistance;  // items back to the parent; 0 for the root
+  uint16_t type;
+  uint16_t sizeIsClamped;   // files: the real size does not fit in 32 bits
+  union {
+    FileFields file;
+    FolderFields folder;
+  };
+
+  bool isRoot() const { return parentDistance == 0; }
+  HLItem* parent() { return isRoot() ? nullptr : this - parentDistance; }
+  const HLItem* parent() const { return isRoot() ? nullptr : this - parentDistance; }
+  uint32_t childCount() const { return type == HL_ITEM_FOLDER ? folder.childCount : 0; }
+  HLItem* children() { return this + folder.firstChildDistance; }
+  std::string_view nameView() const { return name; }
 };
-static_assert(sizeof(HLItem) <= 64);
+static_assert(sizeof(HLItem) == 24);
 
 namespace hl {
 
 // Stable storage for names: pointers stay valid until the pool is destroyed.
 class NamePool {
  public:
+  NamePool() = default;
+  NamePool(const NamePool&) = delete;
+  NamePool& operator=(const NamePool&) = delete;
+  ~NamePool();
   // Stores the concatenation of the parts, zero-terminated.
   const char* add(std::string_view a, std::string_view b = {}, std::string_view c = {});
 
  private:
-  std::vector<std::unique_ptr<char[]>> blocks_;
+  struct Block {
+    char* bytes;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
   size_t used_ = 0, capacity_ = 0;
 };
 
-// The items of one package, built once at open. Paths are split at '/' and '\'; empty parts,
-// "." and ".." never become folders.
+// The items of one package, built once at open. Readers add folders and files as they meet
+// them; finish() sorts each folder (ignoring ASCII case, ties by the bytes, then by the order
+// of adding) and lays the items out. Paths are split at '/' and '\'; empty parts, "." and
+// ".." never become folders.
 class Tree {
  public:
+  using Folder = uint32_t;  // a folder while the tree is built
+  static constexpr Folder kRoot = 0;
+
   Tree();
-  HLItem* root() { return root_; }
+  ~Tree();
   // The folder for a path below root, made on first use.
-  HLItem* folder(std::string_view path);
-  HLItem* childFolder(HLItem* parent, std::string_view name);
-  HLItem* addFile(HLItem* parent, std::string_view name, uint64_t size, uint64_t ref);
+  Folder folder(std::string_view path);
+  Folder childFolder(Folder parent, std::string_view name);
+  void addFile(Folder parent, std::string_view name, uint64_t size, uint32_t ref);
   // A file named stem + "." + ext, without assembling the name first.
-  HLItem* addFile(HLItem* parent, std::string_view stem, std::string_view ext, uint64_t size, uint64_t ref);
+  void addFile(Folder parent, std::string_view stem, std::string_view ext, uint64_t size, uint32_t ref);
   // Adds a file by full path; false (nothing added) when the path has no usable file name.
-  bool addFileByPath(std::string_view path, uint64_t size, uint64_t ref);
-  // Sorts every folder's items; called once when the readers are done.
-  void finish();
-  size_t itemCount() const { return count_; }
+  bool addFileByPath(std::string_view path, uint64_t size, uint32_t ref);
+  // A hint of how many items are coming, so that their storage grows once.
+  void reserve(size_t items);
+  // Sorts and lays out the items; nothing can be added after. False when there are more
+  // items than the array can address.
+  bool finish();
+
+  // After finish():
+  HLItem* root() { return items_.data(); }
+  bool contains(const HLItem* item) const { return item >= items_.data() && item < items_.data() + items_.size(); }
+  size_t itemCount() const { return items_.size(); }
 
   static bool isUsablePart(std::string_view part) {
     return !part.empty() && part != "." && part != "..";
   }
+  // Looks at eight bytes at a time: VPK readers ask this of every name.
   static bool hasSeparator(std::string_view s) {
-    for (char c : s)
-      if (c == '/' || c == '\\') return true;
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= s.size(); i += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (hasByte(word, '/') || hasByte(word, '\\')) return true;
+    }
+    for (; i < s.size(); ++i)
+      if (s[i] == '/' || s[i] == '\\') return true;
     return false;
   }
 
  private:
-  HLItem* newItem();
-  void sortItems(HLItem** items, uint32_t count);
-  std::vector<std::unique_ptr<HLItem[]>> chunks_;
-  std::vector<size_t> chunkSizes_;
-  size_t chunkUsed_ = 0;
-  size_t count_ = 0;
-  HLItem* root_ = nullptr;
+  struct Pending;
+  struct FolderInfo;
+  uint32_t add(Folder parent, const char* name, size_t nameLength, uint16_t type, uint64_t size, uint32_t ref);
+  Folder findFolder(Folder parent, std::string_view name, size_t hash) const;
+  void indexFolder(Folder f);
+  void sortGroup(uint32_t* group, uint32_t count);
+  void sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyBytes, uint64_t indexMask);
+  void layOut(const BulkVector<uint32_t>& order, const std::vector<uint32_t>& groupStart);
+
   NamePool names_;
-  std::unordered_map<std::string, HLItem*> folderByPath_;
-  std::unordered_map<std::string, HLItem*> subfolder_;  // key: parent pointer bytes + name
-  std::string key_, pathKey_;
-  std::vector<HLItem*> folders_;
-  std::vector<HLItem*> childStore_;
-  struct SortSlot {
-    uint64_t key;
-    uint32_t order;
-    HLItem* item;
+  BulkVector<HLItem> items_;
+  // While building.
+  BulkVector<Pending> pending_;
+  std::vector<FolderInfo> folders_;
+  std::vector<uint32_t> folderSlots_;  // open addressing: folder number + 1, 0 = empty
+  std::string lastPath_;
+  Folder lastPathFolder_ = kRoot;
+  bool lastPathValid_ = false;
+  std::vector<uint64_t> sortKeys_;
+  std::vector<uint32_t> sortScratch_;
+  struct TieRun {
+    uint32_t begin, end;
+    size_t offset;
   };
-  std::vector<SortSlot> sortScratch_;
+  std::vector<TieRun> tieRuns_;
 };
 
 // One contiguous piece of a file's bytes: [filePos, filePos+length) of the file comes from

@@ -73,11 +73,10 @@ void closeContents(PackageSlot& slot) {
   slot.package->source.reset();
 }
 
-// The open package an item belongs to, found by its root.
+// The open package an item belongs to: the one whose item array holds it.
 std::pair<hlUInt, PackageSlot*> packageOf(const HLItem* item) {
-  while (item->parent) item = item->parent;
   for (auto& [id, slot] : state().packages)
-    if (slot.package->tree && slot.package->tree->root() == item) return {id, &slot};
+    if (slot.package->tree && slot.package->tree->contains(item)) return {id, &slot};
   return {0, nullptr};
 }
 
@@ -99,7 +98,10 @@ bool openBound(std::shared_ptr<hl::Source> source, std::string path) {
     setError(std::string(p.format.name) + ": " + (ctx.reason.empty() ? "unreadable" : ctx.reason));
     return false;
   }
-  tree->finish();
+  if (!tree->finish()) {
+    setError(std::string(p.format.name) + ": too many items");
+    return false;
+  }
   p.reader = std::move(reader);
   p.tree = std::move(tree);
   p.source = std::move(ctx.source);
@@ -141,17 +143,17 @@ bool readPlan(const hl::StreamPlan& plan, uint64_t pos, uint8_t* dst, uint64_t n
 }
 
 HLItem* findChild(HLItem* folder, std::string_view name, hlInt find) {
-  HLItem** end = folder->children + folder->childCount;
-  HLItem** it = std::lower_bound(folder->children, end, name, [](const HLItem* item, std::string_view n) {
-    return hl::compareIgnoringCase(item->nameView(), n) < 0;
+  HLItem* end = folder->children() + folder->childCount();
+  HLItem* it = std::lower_bound(folder->children(), end, name, [](const HLItem& item, std::string_view n) {
+    return hl::compareIgnoringCase(item.nameView(), n) < 0;
   });
   HLItem* best = nullptr;
-  for (; it != end && hl::compareIgnoringCase((*it)->nameView(), name) == 0; ++it) {
-    bool wanted = ((find & HL_FIND_FILES) && (*it)->type == HL_ITEM_FILE) ||
-                  ((find & HL_FIND_FOLDERS) && (*it)->type == HL_ITEM_FOLDER);
+  for (; it != end && hl::compareIgnoringCase(it->nameView(), name) == 0; ++it) {
+    bool wanted = ((find & HL_FIND_FILES) && it->type == HL_ITEM_FILE) ||
+                  ((find & HL_FIND_FOLDERS) && it->type == HL_ITEM_FOLDER);
     if (!wanted) continue;
-    if (name == (*it)->nameView()) return *it;
-    if (!best) best = *it;
+    if (name == it->nameView()) return it;
+    if (!best) best = it;
   }
   return best;
 }
@@ -286,15 +288,15 @@ hlUInt hlItemGetType(const HLItem* item) { return item ? item->type : hlUInt{HL_
 
 const char* hlItemGetName(const HLItem* item) { return item ? item->name : ""; }
 
-HLItem* hlItemGetParent(HLItem* item) { return item ? item->parent : nullptr; }
+HLItem* hlItemGetParent(HLItem* item) { return item ? item->parent() : nullptr; }
 
 void* hlItemGetData(HLItem*) { return nullptr; }
 
-hlUInt hlFolderGetCount(const HLItem* folder) { return isFolder(folder) ? folder->childCount : 0; }
+hlUInt hlFolderGetCount(const HLItem* folder) { return folder ? folder->childCount() : 0; }
 
 HLItem* hlFolderGetItem(HLItem* folder, hlUInt index) {
-  if (!isFolder(folder) || index >= folder->childCount) return nullptr;
-  return folder->children[index];
+  if (!folder || index >= folder->childCount()) return nullptr;
+  return folder->children() + index;
 }
 
 HLItem* hlFolderGetItemByPath(HLItem* folder, const char* path, hlInt find) {
@@ -312,7 +314,7 @@ HLItem* hlFolderGetItemByPath(HLItem* folder, const char* path, hlInt find) {
       continue;
     }
     if (part == "..") {
-      if (at->parent) at = at->parent;
+      if (!at->isRoot()) at = at->parent();
       if (last) return (find & HL_FIND_FOLDERS) ? at : nullptr;
       continue;
     }
@@ -324,10 +326,7 @@ HLItem* hlFolderGetItemByPath(HLItem* folder, const char* path, hlInt find) {
   return (find & HL_FIND_FOLDERS) ? at : nullptr;
 }
 
-hlUInt hlFileGetSize(const HLItem* file) {
-  if (!isFile(file)) return 0;
-  return static_cast<hlUInt>(std::min<uint64_t>(file->size, UINT32_MAX));
-}
+hlUInt hlFileGetSize(const HLItem* file) { return isFile(file) ? file->file.size : 0; }
 
 hlBool hlFileCreateStream(HLItem* file, HLStream** stream) {
   if (!stream) return 0;
@@ -366,18 +365,18 @@ hlBool hlStreamOpen(HLStream* stream, hlUInt mode) {
     stream->opened = false;
     stream->pos = 0;
     stream->plan = {};
-    if (stream->file->size > UINT32_MAX) {
+    if (stream->file->sizeIsClamped) {
       setError("file too large");
       return 0;
     }
     std::string reason;
     hl::StreamPlan plan;
-    plan.size = stream->file->size;
+    plan.size = stream->file->file.size;
     if (!p.reader || !p.reader->plan(*stream->file, plan, reason)) {
       setError(reason.empty() ? "the file cannot be read" : reason);
       return 0;
     }
-    plan.size = stream->file->size;
+    plan.size = stream->file->file.size;
     plan.normalise();
     stream->plan = std::move(plan);
     stream->opened = true;

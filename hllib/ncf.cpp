@@ -49,8 +49,8 @@ class NcfReader final : public Reader {
   }
 
   bool plan(const HLItem& file, StreamPlan& plan, std::string& reason) override {
-    if (file.ref >= flagsOf_.size()) return false;
-    if (flagsOf_[file.ref] & kNodeEncrypted) {
+    if (file.file.ref >= flagsOf_.size()) return false;
+    if (flagsOf_[file.file.ref] & kNodeEncrypted) {
       reason = "the file is encrypted";
       return false;
     }
@@ -59,7 +59,7 @@ class NcfReader final : public Reader {
       return false;
     }
     std::string relative;
-    for (const HLItem* item = &file; item && item->parent; item = item->parent) {
+    for (const HLItem* item = &file; item && !item->isRoot(); item = item->parent()) {
       if (!isSafePart(item->nameView())) {
         reason = "a name that cannot be a file name";
         return false;
@@ -70,7 +70,7 @@ class NcfReader final : public Reader {
     if (!data) return false;
     // A file on disk shorter than its entry is incomplete: the rest reads as zeros.
     plan.sources.push_back(std::move(data));
-    plan.extents.push_back({0, file.size, 0, 0});
+    plan.extents.push_back({0, file.file.size, 0, 0});
     return true;
   }
 

@@ -31,7 +31,7 @@ class PakReader final : public Reader {
       ctx.reason = "bad directory size";
       return false;
     }
-    std::vector<uint8_t> dir;
+    ByteBuffer dir;
     if (!readRange(src, dirOffset, dirBytes, dir)) {
       ctx.reason = "directory runs past the end of the file";
       return false;
@@ -43,15 +43,16 @@ class PakReader final : public Reader {
       // Bytes after the terminator may be garbage; a name that fills all 56 bytes has none.
       size_t nameLength = strnlen(name, kNameBytes);
       Entry entry{le32(e + 56), le32(e + 60)};
-      if (ctx.tree->addFileByPath({name, nameLength}, entry.length, entries_.size())) entries_.push_back(entry);
+      if (ctx.tree->addFileByPath({name, nameLength}, entry.length, static_cast<uint32_t>(entries_.size())))
+        entries_.push_back(entry);
     }
     source_ = ctx.source;
     return true;
   }
 
   bool plan(const HLItem& file, StreamPlan& plan, std::string& reason) override {
-    if (file.ref >= entries_.size()) return false;
-    const Entry& e = entries_[file.ref];
+    if (file.file.ref >= entries_.size()) return false;
+    const Entry& e = entries_[file.file.ref];
     if (e.offset > INT32_MAX || e.length > INT32_MAX || uint64_t{e.offset} + e.length > source_->size()) {
       reason = "file data runs past the end of the package";
       return false;

@@ -1,12 +1,13 @@
-// Byte sources: regular files read with pread, and buffers; the cursor's string reader;
-// stream plans.
+// Byte sources: regular files read with pread, and buffers; stream plans.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "internal.h"
 
@@ -58,6 +59,40 @@ class MemorySource final : public Source {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+size_t pageRounded(size_t bytes) {
+  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+void* allocateBulk(size_t bytes) {
+  if (bytes < kBulkBytes) return ::operator new(bytes);
+  const size_t length = pageRounded(bytes);
+  if (length < bytes || length > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();
+  // Mapped one huge page longer, then trimmed to start on a huge-page boundary.
+  void* mapped = ::mmap(nullptr, length + kHugePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  auto* first = static_cast<char*>(mapped);
+  auto* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(first) + kHugePageBytes - 1) &
+                                        ~uintptr_t{kHugePageBytes - 1});
+  if (start > first) ::munmap(first, static_cast<size_t>(start - first));
+  const size_t tail = static_cast<size_t>(first + length + kHugePageBytes - (start + length));
+  if (tail > 0) ::munmap(start + length, tail);
+  ::madvise(start, length, MADV_HUGEPAGE);  // a kernel without them gives ordinary pages
+  return start;
+}
+
+void releaseBulk(void* p, size_t bytes) noexcept {
+  if (!p) return;
+  if (bytes < kBulkBytes) ::operator delete(p);
+  else ::munmap(p, pageRounded(bytes));
+}
+
 std::shared_ptr<Source> openFileSource(const std::string& path, std::string& reason) {
   // Non-blocking so that a FIFO cannot hang the open; only regular files are read.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -83,23 +118,10 @@ bool isRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool readRange(const Source& src, uint64_t offset, uint64_t n, std::vector<uint8_t>& out) {
+bool readRange(const Source& src, uint64_t offset, uint64_t n, ByteBuffer& out) {
   if (n > kMaxRangeBytes || offset > src.size() || n > src.size() - offset) return false;
   out.resize(static_cast<size_t>(n));
   return n == 0 || src.read(offset, out.data(), static_cast<size_t>(n));
-}
-
-std::string_view Cursor::cstr() {
-  if (short_) return {};
-  const void* end = std::memchr(data_ + pos_, 0, size_ - pos_);
-  if (!end) {
-    fail();
-    return {};
-  }
-  size_t len = static_cast<size_t>(static_cast<const uint8_t*>(end) - (data_ + pos_));
-  std::string_view s(reinterpret_cast<const char*>(data_ + pos_), len);
-  pos_ += len + 1;
-  return s;
 }
 
 void StreamPlan::normalise() {

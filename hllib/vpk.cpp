@@ -1,6 +1,8 @@
 // VPK, versions 1 and 2: the directory tree of a `_dir.vpk` (or single-file) package, preload
 // bytes kept in the directory, data in the directory file or in numbered archives beside it.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "internal.h"
 
@@ -14,14 +16,19 @@ constexpr uint16_t kEntryTerminator = 0xFFFF;
 constexpr size_t kHeaderV1 = 12;
 constexpr size_t kHeaderV2 = 28;
 constexpr size_t kEntryBytes = 18;
+// The window the directory tree is read through: small enough to stay in cache and to come
+// from the heap's reused memory.
+constexpr size_t kWindowBytes = 64 * 1024;
 
+// 16 bytes: the directory of a big package holds hundreds of thousands.
 struct Entry {
-  uint64_t preloadOffset;  // absolute, in the directory file
+  uint32_t preloadPos;  // in the tree, which is below 4 GiB
   uint32_t offset;
   uint32_t length;
   uint16_t preloadBytes;
   uint16_t archive;
 };
+static_assert(sizeof(Entry) == 16);
 
 bool hasSignature(const Source& src) {
   uint8_t b[4];
@@ -48,6 +55,97 @@ std::string archivePrefixFor(std::string_view path) {
   return std::string(path) + "_";
 }
 
+// The directory tree read through a window that slides over it, so that a directory of many
+// megabytes is never held whole and what is being parsed stays in cache. What string() and
+// bytes() give is valid until the next call.
+class TreeWindow {
+ public:
+  TreeWindow(const Source& src, uint64_t start, uint64_t length) : src_(src), start_(start), length_(length) {}
+  bool atEnd() const { return pos() == length_; }
+  uint64_t pos() const { return windowAt_ + begin_; }
+  bool unreadable() const { return unreadable_; }
+
+  // The next zero-terminated string; false when the tree ends before its terminator. With
+  // `thenBytes`, that many bytes after it are brought in as well where the tree has them, so
+  // that reading them with bytes() leaves the string where it is.
+  bool string(std::string_view& s, size_t thenBytes = 0) {
+    size_t scanned = begin_;
+    for (;;) {
+      const size_t zero = zeroAt(buf_.data() + scanned, end_ - scanned);
+      if (zero < end_ - scanned) {
+        const size_t length = scanned + zero - begin_;
+        if (end_ - begin_ < length + 1 + thenBytes && !fill(length + 1 + thenBytes) && unreadable_) return false;
+        s = {reinterpret_cast<const char*>(buf_.data() + begin_), length};
+        begin_ += length + 1;
+        return true;
+      }
+      const size_t have = end_ - begin_;
+      if (!fill(have + 1)) return false;
+      scanned = begin_ + have;
+    }
+  }
+
+  // The next n bytes; nullptr when fewer remain. Moves the window only when the bytes were not
+  // brought in already.
+  const uint8_t* bytes(size_t n) {
+    if (!fill(n)) return nullptr;
+    const uint8_t* p = buf_.data() + begin_;
+    begin_ += n;
+    return p;
+  }
+
+  bool skip(uint64_t n) {
+    if (n <= end_ - begin_) {
+      begin_ += static_cast<size_t>(n);
+      return true;
+    }
+    const uint64_t after = windowAt_ + end_ + (n - (end_ - begin_));
+    if (after > length_) return false;
+    windowAt_ = after;
+    begin_ = end_ = 0;
+    return true;
+  }
+
+ private:
+  // Where the first zero byte of p[0, n) is, eight bytes at a time; n when there is none.
+  static size_t zeroAt(const uint8_t* p, size_t n) {
+    size_t i = 0;
+    for (uint64_t word; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      if (const uint64_t zeros = zeroBytes(word)) return i + static_cast<size_t>(__builtin_ctzll(zeros)) / 8;
+    }
+    while (i < n && p[i] != 0) ++i;
+    return i;
+  }
+
+  // Makes at least `want` unread bytes present: the unread rest moves to the front and the
+  // window is filled from the file, grown when one string is longer than it.
+  bool fill(size_t want) {
+    if (end_ - begin_ >= want) return true;
+    const uint64_t left = length_ - (windowAt_ + end_);
+    if (want - (end_ - begin_) > left) return false;
+    if (end_ > begin_) std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    windowAt_ += begin_;
+    end_ -= begin_;
+    begin_ = 0;
+    if (buf_.size() < std::max(want, kWindowBytes)) buf_.resize(std::max({want, kWindowBytes, 2 * buf_.size()}));
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(buf_.size() - end_, left));
+    if (!src_.read(start_ + windowAt_ + end_, buf_.data() + end_, n)) {
+      unreadable_ = true;
+      return false;
+    }
+    end_ += n;
+    return true;
+  }
+
+  const Source& src_;
+  const uint64_t start_, length_;
+  uint64_t windowAt_ = 0;  // tree position of buf_[0]
+  ByteBuffer buf_;
+  size_t begin_ = 0, end_ = 0;  // the unread bytes are buf_[begin_, end_)
+  bool unreadable_ = false;
+};
+
 class VpkReader final : public Reader {
  public:
   bool open(OpenContext& ctx) override;
@@ -55,12 +153,13 @@ class VpkReader final : public Reader {
 
  private:
   bool findDirectory(OpenContext& ctx);
-  bool parseTree(const std::vector<uint8_t>& tree, uint64_t treeStart, Tree& out, std::string& reason);
+  bool parseTree(TreeWindow& tree, uint64_t treeBytes, Tree& out, std::string& reason);
 
   std::shared_ptr<Source> dir_;
   std::string archivePrefix_, archiveExt_;
+  uint64_t treeStart_ = 0;
   uint64_t dataBase_ = 0;
-  std::vector<Entry> entries_;
+  BulkVector<Entry> entries_;  // reserved for the most a directory can hold; the rest is never touched
 };
 
 // An archive part holds no directory: its `_dir.vpk` sibling is what opens.
@@ -106,13 +205,12 @@ bool VpkReader::open(OpenContext& ctx) {
     ctx.reason = "directory runs past the end of the file";
     return false;
   }
-  std::vector<uint8_t> tree;
-  if (!readRange(src, headerBytes, treeBytes, tree)) {
-    ctx.reason = "unreadable directory";
+  treeStart_ = headerBytes;
+  TreeWindow tree(src, headerBytes, treeBytes);
+  if (!parseTree(tree, treeBytes, *ctx.tree, ctx.reason)) {
+    if (tree.unreadable()) ctx.reason = "unreadable directory";
     return false;
   }
-  if (!parseTree(tree, headerBytes, *ctx.tree, ctx.reason)) return false;
-  entries_.shrink_to_fit();  // the reserve counted preload bytes as entries
   dir_ = ctx.source;
   dataBase_ = headerBytes + treeBytes;
   if (!ctx.path.empty()) {
@@ -124,33 +222,35 @@ bool VpkReader::open(OpenContext& ctx) {
 
 // ext { path { name { entry, preload } "" } "" } "": three levels of strings, each closed by an
 // empty one. A tree that stops exactly where an extension would begin is taken as ended.
-bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart, Tree& out,
-                          std::string& reason) {
-  Cursor c(bytes.data(), bytes.size());
-  // Every entry takes at least a one-byte name, its terminator and 18 bytes.
-  entries_.reserve(bytes.size() / (kEntryBytes + 2));
-  std::string fileName, fullPath;
+bool VpkReader::parseTree(TreeWindow& c, uint64_t treeBytes, Tree& out, std::string& reason) {
+  // Every entry takes at least a one-byte name, its terminator and 18 bytes. Storage the
+  // entries do not need is reserved but never touched.
+  entries_.reserve(static_cast<size_t>(treeBytes / (kEntryBytes + 2)));
+  out.reserve(static_cast<size_t>(treeBytes / (kEntryBytes + 2)));
+  std::string ext, path, fileName, fullPath;
   auto malformed = [&](const char* why) {
     reason = why;
     return false;
   };
-  while (c.remaining() > 0) {
-    std::string_view ext = c.cstr();
-    if (c.ranShort()) return malformed("directory ends inside an extension");
-    if (ext.empty()) break;
+  // The window moves on as it is read: the extension and the path are copied.
+  std::string_view s;
+  while (!c.atEnd()) {
+    if (!c.string(s)) return malformed("directory ends inside an extension");
+    if (s.empty()) break;
+    ext.assign(s);
     const bool noExt = ext == " ";
     const bool simpleExt = !Tree::hasSeparator(ext);
     for (;;) {
-      std::string_view path = c.cstr();
-      if (c.ranShort()) return malformed("directory ends inside a path");
-      if (path.empty()) break;
-      if (path == " ") path = {};
-      HLItem* folder = nullptr;
+      if (!c.string(s)) return malformed("directory ends inside a path");
+      if (s.empty()) break;
+      path.assign(s == " " ? std::string_view{} : s);
+      Tree::Folder folder = Tree::kRoot;
+      bool haveFolder = false;
       for (;;) {
-        std::string_view name = c.cstr();
-        if (c.ranShort()) return malformed("directory ends inside a name");
+        std::string_view name;
+        if (!c.string(name, kEntryBytes)) return malformed("directory ends inside a name");
         if (name.empty()) break;
-        const uint8_t* e = c.take(kEntryBytes);
+        const uint8_t* e = c.bytes(kEntryBytes);
         if (!e) return malformed("directory ends inside an entry");
         if ((e[16] | e[17] << 8) != kEntryTerminator) return malformed("bad entry terminator");
         Entry entry;
@@ -158,21 +258,22 @@ bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart,
         entry.archive = static_cast<uint16_t>(e[6] | e[7] << 8);
         entry.offset = le32(e + 8);
         entry.length = le32(e + 12);
-        entry.preloadOffset = treeStart + c.pos();
-        c.skip(entry.preloadBytes);
-        if (c.ranShort()) return malformed("preload bytes run past the directory");
-        uint64_t size = uint64_t{entry.preloadBytes} + entry.length;
+        entry.preloadPos = static_cast<uint32_t>(c.pos());
+        const uint64_t size = uint64_t{entry.preloadBytes} + entry.length;
+        const uint32_t ref = static_cast<uint32_t>(entries_.size());
         bool added = true;
         if (simpleExt && Tree::isUsablePart(name) && !Tree::hasSeparator(name)) {
-          if (!folder) folder = out.folder(path);
-          if (noExt) out.addFile(folder, name, size, entries_.size());
-          else out.addFile(folder, name, ext, size, entries_.size());
+          if (!haveFolder) folder = out.folder(path);
+          haveFolder = true;
+          if (noExt) out.addFile(folder, name, size, ref);
+          else out.addFile(folder, name, ext, size, ref);
         } else {
           fileName.assign(name);
           if (!noExt) fileName.append(".").append(ext);
           fullPath.assign(path).append("/").append(fileName);
-          added = out.addFileByPath(fullPath, size, entries_.size());
+          added = out.addFileByPath(fullPath, size, ref);
         }
+        if (!c.skip(entry.preloadBytes)) return malformed("preload bytes run past the directory");
         if (added) entries_.push_back(entry);
       }
     }
@@ -181,10 +282,10 @@ bool VpkReader::parseTree(const std::vector<uint8_t>& bytes, uint64_t treeStart,
 }
 
 bool VpkReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) {
-  if (file.ref >= entries_.size()) return false;
-  const Entry& e = entries_[file.ref];
+  if (file.file.ref >= entries_.size()) return false;
+  const Entry& e = entries_[file.file.ref];
   plan.sources.push_back(dir_);
-  if (e.preloadBytes) plan.extents.push_back({0, e.preloadBytes, 0, e.preloadOffset});
+  if (e.preloadBytes) plan.extents.push_back({0, e.preloadBytes, 0, treeStart_ + e.preloadPos});
   if (e.length == 0) return true;
   std::shared_ptr<Source> data;
   uint64_t offset = e.offset;

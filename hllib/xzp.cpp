@@ -66,7 +66,7 @@ bool XzpReader::findStart(const Source& src, std::string& reason) {
 }
 
 bool XzpReader::readChunks(const Source& src, const Header& h, std::string& reason) {
-  std::vector<uint8_t> dir;
+  ByteBuffer dir;
   if (h.headerLength < kHeaderBytes ||
       !readRange(src, base_ + h.headerLength, uint64_t{kEntryBytes} * h.directoryEntries, dir)) {
     reason = "directory runs past the end of the file";
@@ -89,7 +89,7 @@ bool XzpReader::readChunks(const Source& src, const Header& h, std::string& reas
 bool XzpReader::readNames(const Source& src, const Header& h, Tree& tree, std::string& reason) {
   if (h.version < 2 || h.filenameEntries == 0) return true;
   uint64_t tableAt = base_ + h.filenameStringsOffset;
-  std::vector<uint8_t> entries;
+  ByteBuffer entries;
   if (!readRange(src, tableAt, uint64_t{kEntryBytes} * h.filenameEntries, entries)) {
     reason = "filename table runs past the end of the file";
     return false;
@@ -114,7 +114,7 @@ bool XzpReader::readNames(const Source& src, const Header& h, Tree& tree, std::s
     uint64_t size = 0;
     for (auto it = range.first; it != range.second; ++it) size += it->length;
     Range r{static_cast<size_t>(range.first - chunks_.begin()), static_cast<size_t>(range.second - range.first)};
-    if (tree.addFileByPath(text, size, files_.size())) files_.push_back(r);
+    if (tree.addFileByPath(text, size, static_cast<uint32_t>(files_.size()))) files_.push_back(r);
   }
   return true;
 }
@@ -134,8 +134,8 @@ bool XzpReader::open(OpenContext& ctx) {
 }
 
 bool XzpReader::plan(const HLItem& file, StreamPlan& plan, std::string& reason) {
-  if (file.ref >= files_.size()) return false;
-  const Range& r = files_[file.ref];
+  if (file.file.ref >= files_.size()) return false;
+  const Range& r = files_[file.file.ref];
   plan.sources.push_back(source_);
   uint64_t pos = 0;
   for (size_t i = r.first; i < r.first + r.count; ++i) {

@@ -58,8 +58,7 @@ TextureControls& MainWindowControls() {
 }
 
 TWin_ControlPanel::TWin_ControlPanel(TextureControls* controls)
-    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       controls_(controls ? *controls : MainWindowControls()) {
   setObjectName(QStringLiteral("Win_ControlPanel"));
   setWindowTitle(QString::fromLatin1(Ka_StringsConst::SControlCaption));
@@ -139,13 +138,23 @@ TWin_ControlPanel::TWin_ControlPanel(TextureControls* controls)
   unplaced_ = Options.ControlLeft == infowin::kUnplaced && Options.ControlTop == infowin::kUnplaced;
   if (!unplaced_) move(Options.ControlLeft, Options.ControlTop);
   if (Options.ControlVisible) {
-    show();
-    // The main window appears after the panel; a display without a window manager stacks
-    // windows in the order they appear, so the panel is raised once the main window is up.
+    // A window manager takes the panel for the main window's own only when that window is
+    // already up, so at start the panel comes up right after it.
+    if (Win_Vantor && !Win_Vantor->isVisible())
+      Win_Vantor->installEventFilter(this);
+    else
+      show();
+  }
+}
+
+bool TWin_ControlPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Win_Vantor && event->type() == QEvent::Show) {
+    Win_Vantor->removeEventFilter(this);
     QTimer::singleShot(0, this, [this] {
-      if (isVisible()) raise();
+      if (Options.ControlVisible && !isVisible()) show();
     });
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TWin_ControlPanel::UpdateCounters() {
@@ -159,13 +168,23 @@ void TWin_ControlPanel::UpdateCounters() {
 void TWin_ControlPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   guarded([this] {
-    if (Win_Vantor && windowHandle() && Win_Vantor->windowHandle())
-      windowHandle()->setTransientParent(Win_Vantor->windowHandle());
+    AttachToMainWindow();
     placeOnScreen();
     for (int i = 0; i < 8; ++i) StepButtonUp(VexaButtons[i], Qt::LeftButton);
     for (int i = 8; i < 10; ++i) PlayStopButtonUp(VexaButtons[i], Qt::LeftButton);
     UpdateCounters();
   });
+}
+
+void TWin_ControlPanel::AttachToMainWindow() {
+  // A tool window of the main window: the window manager keeps it above that window only,
+  // never above other programs or our own dialogs. The main window's native window is made
+  // here when the panel comes up first, at start.
+  if (!Win_Vantor) return;
+  Win_Vantor->winId();
+  winId();
+  if (windowHandle() && windowHandle()->transientParent() != Win_Vantor->windowHandle())
+    windowHandle()->setTransientParent(Win_Vantor->windowHandle());
 }
 
 void TWin_ControlPanel::placeOnScreen() {

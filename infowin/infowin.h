@@ -41,7 +41,8 @@ class TextureControls {
 };
 TextureControls& MainWindowControls();
 
-// A tool window that stays on top. Its close box only hides it.
+// A tool window of the main window, kept above it by the window manager. Its close box only
+// hides it.
 class TWin_ControlPanel final : public QWidget {
   Q_OBJECT
  public:
@@ -64,9 +65,12 @@ class TWin_ControlPanel final : public QWidget {
   void PlayStopButtonDown(SkinImageButton* button, Qt::MouseButton mouse);
   void PlayStopButtonUp(SkinImageButton* button, Qt::MouseButton mouse);
   void Button_TimerTimer();
+  // Makes the panel a tool window of the main window (when there is one).
+  void AttachToMainWindow();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void step(int tag);

@@ -217,25 +217,31 @@ QString DesktopStringValue(const QString& text) {
 
 // ---------------------------------------------------------------- mimeapps.list
 
+namespace {
+
+QByteArray withoutCr(const QByteArray& line) { return line.endsWith('\r') ? line.chopped(1) : line; }
+
+}  // namespace
+
 MimeAppsList::MimeAppsList(const QByteArray& bytes) {
   if (bytes.isEmpty()) return;
-  QString text = QString::fromUtf8(bytes);
-  finalEol_ = text.endsWith(QLatin1Char('\n'));
+  QByteArray text = bytes;
+  finalEol_ = text.endsWith('\n');
   if (finalEol_) text.chop(1);
-  for (const QString& line : text.split(QLatin1Char('\n'))) lines_.push_back(line);
+  for (const QByteArray& line : text.split('\n')) lines_.push_back(line);
 }
 
 QByteArray MimeAppsList::bytes() const {
-  QString text;
+  QByteArray text;
   for (size_t i = 0; i < lines_.size(); ++i) {
     text += lines_[i];
-    if (i + 1 < lines_.size() || finalEol_) text += QLatin1Char('\n');
+    if (i + 1 < lines_.size() || finalEol_) text += '\n';
   }
-  return text.toUtf8();
+  return text;
 }
 
 int MimeAppsList::findGroup(const QString& group) const {
-  const QString header = QLatin1Char('[') + group + QLatin1Char(']');
+  const QByteArray header = '[' + group.toUtf8() + ']';
   for (size_t i = 0; i < lines_.size(); ++i)
     if (lines_[i].trimmed() == header) return static_cast<int>(i);
   return -1;
@@ -243,16 +249,17 @@ int MimeAppsList::findGroup(const QString& group) const {
 
 int MimeAppsList::groupEnd(int header) const {
   int i = header + 1;
-  while (i < static_cast<int>(lines_.size()) && !lines_[i].trimmed().startsWith(QLatin1Char('['))) ++i;
+  while (i < static_cast<int>(lines_.size()) && !lines_[i].trimmed().startsWith('[')) ++i;
   return i;
 }
 
 int MimeAppsList::findKey(int header, const QString& key) const {
+  const QByteArray name = key.toUtf8();
   const int end = groupEnd(header);
   for (int i = header + 1; i < end; ++i) {
-    const QString& line = lines_[i];
-    const int eq = line.indexOf(QLatin1Char('='));
-    if (eq > 0 && !line.trimmed().startsWith(QLatin1Char('#')) && line.left(eq).trimmed() == key) return i;
+    const QByteArray& line = lines_[i];
+    const int eq = line.indexOf('=');
+    if (eq > 0 && !line.trimmed().startsWith('#') && line.left(eq).trimmed() == name) return i;
   }
   return -1;
 }
@@ -262,15 +269,15 @@ std::optional<QString> MimeAppsList::value(const QString& group, const QString& 
   if (header < 0) return std::nullopt;
   const int line = findKey(header, key);
   if (line < 0) return std::nullopt;
-  return lines_[line].mid(lines_[line].indexOf(QLatin1Char('=')) + 1).trimmed();
+  return QString::fromUtf8(lines_[line].mid(lines_[line].indexOf('=') + 1).trimmed());
 }
 
 void MimeAppsList::setValue(const QString& group, const QString& key, const QString& value) {
-  const QString entry = key + QLatin1Char('=') + value;
+  const QByteArray entry = key.toUtf8() + '=' + value.toUtf8();
   int header = findGroup(group);
   if (header < 0) {
-    if (!lines_.empty() && !lines_.back().trimmed().isEmpty()) lines_.push_back(QString());
-    lines_.push_back(QLatin1Char('[') + group + QLatin1Char(']'));
+    if (!lines_.empty() && !lines_.back().trimmed().isEmpty()) lines_.push_back({});
+    lines_.push_back('[' + group.toUtf8() + ']');
     lines_.push_back(entry);
     finalEol_ = true;
     return;
@@ -290,7 +297,60 @@ void MimeAppsList::removeKey(const QString& group, const QString& key) {
   const int header = findGroup(group);
   if (header < 0) return;
   const int line = findKey(header, key);
-  if (line >= 0) lines_.erase(lines_.begin() + line);
+  if (line < 0) return;
+  lines_.erase(lines_.begin() + line);
+  removeEmptyGroup(header);
+}
+
+// A group of blank lines only goes, with the blank line that parts it from the one before,
+// as setValue adds it.
+void MimeAppsList::removeEmptyGroup(int header) {
+  const int end = groupEnd(header);
+  for (int i = header + 1; i < end; ++i)
+    if (!lines_[i].trimmed().isEmpty()) return;
+  const int from = header > 0 && lines_[header - 1].trimmed().isEmpty() ? header - 1 : header;
+  lines_.erase(lines_.begin() + from, lines_.begin() + end);
+}
+
+bool MimeAppsList::addId(const QString& group, const QString& key, const QString& id) {
+  const int header = findGroup(group);
+  const int line = header < 0 ? -1 : findKey(header, key);
+  if (line < 0) {
+    setValue(group, key, id + QLatin1Char(';'));
+    return true;
+  }
+  if (ids(*value(group, key)).contains(id)) return false;
+  QByteArray text = withoutCr(lines_[line]);
+  const bool cr = lines_[line].endsWith('\r');
+  if (!text.mid(text.indexOf('=') + 1).trimmed().isEmpty() && !text.trimmed().endsWith(';')) text += ';';
+  lines_[line] = text + id.toUtf8() + ';' + (cr ? "\r" : "");
+  return true;
+}
+
+bool MimeAppsList::removeId(const QString& group, const QString& key, const QString& id) {
+  const int header = findGroup(group);
+  const int line = header < 0 ? -1 : findKey(header, key);
+  if (line < 0) return false;
+  const QByteArray text = withoutCr(lines_[line]);
+  const int eq = text.indexOf('=');
+  const QByteArray name = id.toUtf8();
+  QList<QByteArray> kept;
+  bool removed = false, anyLeft = false;
+  for (const QByteArray& item : text.mid(eq + 1).split(';')) {
+    if (item.trimmed() == name) {
+      removed = true;
+      continue;
+    }
+    anyLeft = anyLeft || !item.trimmed().isEmpty();
+    kept << item;
+  }
+  if (!removed) return false;
+  if (!anyLeft) {
+    removeKey(group, key);
+    return true;
+  }
+  lines_[line] = text.left(eq + 1) + kept.join(';') + (lines_[line].endsWith('\r') ? "\r" : "");
+  return true;
 }
 
 QStringList MimeAppsList::ids(const QString& value) {
@@ -489,14 +549,7 @@ void XdgRegistryStore::writeDesktopEntry() {
 void XdgRegistryStore::removeType(const AssociationType* type) {
   for (int size : kIconSizes) QFile::remove(iconPath(type->iconName, size, false));
   MimeAppsList list = readMimeApps(mimeAppsPath());
-  if (const std::optional<QString> added = list.value(QLatin1String(kAddedGroup), type->mimeType)) {
-    QStringList ids = MimeAppsList::ids(*added);
-    if (ids.removeAll(QLatin1String(kDesktopId))) {
-      if (ids.isEmpty()) list.removeKey(QLatin1String(kAddedGroup), type->mimeType);
-      else list.setValue(QLatin1String(kAddedGroup), type->mimeType, ids.join(QLatin1Char(';')) + QLatin1Char(';'));
-      writeMimeApps(list);
-    }
-  }
+  if (list.removeId(QLatin1String(kAddedGroup), type->mimeType, QLatin1String(kDesktopId))) writeMimeApps(list);
   writeDesktopEntry();
 }
 
@@ -572,12 +625,7 @@ void XdgRegistryStore::writeString(RegistryRoot root, const QString& key, const 
     }
     case Slot::OpenWith: {
       MimeAppsList list = readMimeApps(mimeAppsPath());
-      QStringList ids = MimeAppsList::ids(list.value(QLatin1String(kAddedGroup), type.mimeType).value_or(QString()));
-      if (!ids.contains(QLatin1String(kDesktopId))) {
-        ids << QLatin1String(kDesktopId);
-        list.setValue(QLatin1String(kAddedGroup), type.mimeType, ids.join(QLatin1Char(';')) + QLatin1Char(';'));
-        writeMimeApps(list);
-      }
+      if (list.addId(QLatin1String(kAddedGroup), type.mimeType, QLatin1String(kDesktopId))) writeMimeApps(list);
       break;
     }
     case Slot::UserChoice: {
@@ -646,12 +694,7 @@ bool XdgRegistryStore::deleteTree(RegistryRoot root, const QString& key) {
   if (!target || target->slot != Slot::UserChoice) return false;
   try {
     MimeAppsList list = readMimeApps(mimeAppsPath());
-    const std::optional<QString> value = list.value(QLatin1String(kDefaultGroup), target->type->mimeType);
-    if (!value) return false;
-    QStringList ids = MimeAppsList::ids(*value);
-    if (!ids.removeAll(QLatin1String(kDesktopId))) return false;
-    if (ids.isEmpty()) list.removeKey(QLatin1String(kDefaultGroup), target->type->mimeType);
-    else list.setValue(QLatin1String(kDefaultGroup), target->type->mimeType, ids.join(QLatin1Char(';')) + QLatin1Char(';'));
+    if (!list.removeId(QLatin1String(kDefaultGroup), target->type->mimeType, QLatin1String(kDesktopId))) return false;
     writeMimeApps(list);
     return true;
   } catch (const RegistryError&) {

@@ -101,7 +101,8 @@ std::optional<QString> DesktopExecLine(const QString& program);
 // A string value of a desktop entry escaped (\s, \n, \t, \r, \\).
 QString DesktopStringValue(const QString& text);
 
-// mimeapps.list edited in place: other groups, keys, comments and blank lines stay as they are.
+// mimeapps.list edited in place: every line we do not change keeps its bytes, whatever their
+// encoding (other programs' ids and comments need not be UTF-8), and its own line break.
 class MimeAppsList {
  public:
   explicit MimeAppsList(const QByteArray& bytes = {});
@@ -109,15 +110,21 @@ class MimeAppsList {
   std::optional<QString> value(const QString& group, const QString& key) const;
   // Replaces the key's value, or adds the key at the end of its group (made when missing).
   void setValue(const QString& group, const QString& key, const QString& value);
+  // Removes the key; a group left with nothing but blank lines goes with it.
   void removeKey(const QString& group, const QString& key);
-  // The ids of a list value ("a.desktop;b.desktop;").
+  // Adds `id` to the end of a list value ("a.desktop;b.desktop;"), or takes every occurrence
+  // out of it, the other ids kept byte for byte; false when the list was left as it was.
+  bool addId(const QString& group, const QString& key, const QString& id);
+  bool removeId(const QString& group, const QString& key, const QString& id);
+  // The ids of a list value.
   static QStringList ids(const QString& value);
 
  private:
   int findGroup(const QString& group) const;
   int groupEnd(int header) const;
   int findKey(int header, const QString& key) const;
-  std::vector<QString> lines_;
+  void removeEmptyGroup(int header);
+  std::vector<QByteArray> lines_;  // without their '\n'; a '\r' before it stays on the line
   bool finalEol_ = true;
 };
 

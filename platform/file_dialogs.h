@@ -24,10 +24,19 @@ QStringList MaskPatterns(const QString& mask);
 // The Qt name filter of one type: "description (patterns)".
 QString QtNameFilter(const FileType& type);
 
+// The name a save goes to and its type. An extension that one of the types offers chooses
+// that type (the selected one first); any other extension, or none, keeps the selected type
+// and gets that type's first extension added, unless the type takes every name ("*.*").
+// filterIndex is 1-based, in and out.
+QString ResolveSaveName(const QString& chosen, const std::vector<FileType>& types, int& filterIndex);
+
 // Returns true when the user chose a file; fileName then holds its full path, and filterIndex
 // (save only, 1-based) the type the user ended on. Cancelling leaves both unchanged.
-bool RunOpenDialog(QWidget* parent, QString& fileName, const QString& filter, int filterIndex);
-// Asks before replacing an existing file; adds no extension.
-bool RunSaveDialog(QWidget* parent, QString& fileName, const QString& filter, int& filterIndex);
+// A fileName without a folder is looked for in startFolder ("" for the dialog's own choice).
+bool RunOpenDialog(QWidget* parent, QString& fileName, const QString& filter, int filterIndex,
+                   const QString& startFolder = QString());
+// Asks before replacing the file chosen; adds no extension (see ResolveSaveName).
+bool RunSaveDialog(QWidget* parent, QString& fileName, const QString& filter, int& filterIndex,
+                   const QString& startFolder = QString());
 
 }  // namespace platform

@@ -367,6 +367,8 @@ void TWin_Configurations::buildBottomPanel() {
     b->setObjectName(QString::fromLatin1(name));
     b->setTag(tag);
     b->setGeometry(x, 11, 73, 25);
+    b->setFocusPolicy(Qt::StrongFocus);
+    b->installEventFilter(this);
     connect(b, &SkinImage::mousePressed, this, [this, b](Qt::MouseButton m) { VexaButton01MouseDown(b, m); });
     connect(b, &SkinImage::mouseReleased, this, [this, b](Qt::MouseButton m) { VexaButton01MouseUp(b, m); });
     return b;
@@ -377,6 +379,9 @@ void TWin_Configurations::buildBottomPanel() {
   connect(VexaButton02, &SkinImage::clicked, this, &TWin_Configurations::VexaButton02Click);
   connect(VexaButton01, &SkinImage::clicked, this, &TWin_Configurations::VexaButton01Click);
   connect(VexaButton03, &SkinImage::clicked, this, &TWin_Configurations::VexaButton03Click);
+  // Tab goes through the buttons in their order on screen.
+  setTabOrder(VexaButton03, VexaButton02);
+  setTabOrder(VexaButton02, VexaButton01);
 
 }
 
@@ -475,16 +480,48 @@ void TWin_Configurations::VexaPC1Change() {
 
 void TWin_Configurations::VexaButton01MouseDown(SkinImageButton* button, Qt::MouseButton mouse) {
   if (mouse != Qt::LeftButton || !button) return;
-  static const char* captions[] = {"", "Ok", "Cancel", "Default"};
-  const int tag = button->tag() >= 1 && button->tag() <= 3 ? button->tag() : 0;
-  SkinButton(*button, clBtnFace, 3, font(), QString::fromLatin1(captions[tag]));
+  paintButton(button, 3);
 }
 
 void TWin_Configurations::VexaButton01MouseUp(SkinImageButton* button, Qt::MouseButton mouse) {
   if (mouse != Qt::LeftButton || !button) return;
+  paintButton(button, 1);
+}
+
+void TWin_Configurations::paintButton(SkinImageButton* button, uint8_t state) {
   static const char* captions[] = {"", "Ok", "Cancel", "Default"};
   const int tag = button->tag() >= 1 && button->tag() <= 3 ? button->tag() : 0;
-  SkinButton(*button, clBtnFace, 1, font(), QString::fromLatin1(captions[tag]));
+  SkinButton(*button, clBtnFace, state, font(), QString::fromLatin1(captions[tag]));
+  if (!button->hasFocus()) return;
+  // The keyboard's button: a dotted frame inside the outline.
+  QImage image = button->picture();
+  QPainter painter(&image);
+  QPen pen(ToQColor(clWindowText));
+  pen.setStyle(Qt::DotLine);
+  painter.setPen(pen);
+  painter.drawRect(3, 3, image.width() - 7, image.height() - 9);
+  painter.end();
+  button->setPicture(image);
+}
+
+bool TWin_Configurations::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<SkinImageButton*>(watched);
+  if (button && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) paintButton(button, 1);
+  return QDialog::eventFilter(watched, event);
+}
+
+void TWin_Configurations::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers held = event->modifiers() & ~Qt::KeypadModifier;
+  const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && held == Qt::NoModifier;
+  const bool space = event->key() == Qt::Key_Space && held == Qt::NoModifier;
+  // Enter and Space press the focused button; Enter anywhere else means Ok. Esc is Cancel.
+  QWidget* focused = focusWidget();
+  if (enter || space) {
+    if (focused == VexaButton01) return VexaButton01Click();
+    if (focused == VexaButton03) return VexaButton03Click();
+    if (focused == VexaButton02 || enter) return VexaButton02Click();
+  }
+  QDialog::keyPressEvent(event);
 }
 
 QString AssociationSwitchText(int32_t vtfState, bool vtfTicked, int32_t vmtState, bool vmtTicked) {
@@ -610,10 +647,13 @@ void TWin_Configurations::VexaList01Click() {
   } else if (row == 10) {
     VexaColorBox->SetBrush(VexaEditor->ActiveLineColor());
   } else if (row == 11) {
-    // The dialog shows the family the editor really draws with.
+    // The dialog shows the family the editor really draws with, which for a font that is not
+    // installed is a fallback: the stored name stays unless another family is picked.
     const QFont initial(QFontInfo(VexaEditor->font()).family(), VexaEditor->font().pointSize());
-    if (const std::optional<QFont> chosen = ChooseFont(initial, this))
-      VexaEditor->setFont(EditorFont(chosen->family(), chosen->pointSize()));
+    if (const std::optional<QFont> chosen = ChooseFont(initial, this)) {
+      const bool sameFamily = chosen->family().compare(initial.family(), Qt::CaseInsensitive) == 0;
+      VexaEditor->setFont(EditorFont(sameFamily ? VexaEditor->font().family() : chosen->family(), chosen->pointSize()));
+    }
   }
   VexaCaption01->setEnabled(row != 11);
   VexaColorBox->SetPen(row == 11 ? clGrayText : clWindowFrame);

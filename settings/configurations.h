@@ -155,8 +155,12 @@ class TWin_Configurations : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A bottom button in a look, with the focus frame while it has the keyboard.
+  void paintButton(SkinImageButton* button, uint8_t state);
   void buildGeneralPage();
   void buildEditorPage();
   void buildAssociationsPage();

@@ -2,11 +2,28 @@
 
 #include <GL/gl.h>
 
+#include <unistd.h>
+
 #include <cmath>
 
 #include "gl_context.h"
 
 namespace viewer {
+
+namespace {
+
+// The start-up benchmark's stopwatch. With MORVANE_EXIT_AFTER_FIRST_FRAME set, the program
+// writes "first frame" to its standard output once the first frame that shows a texture is on
+// the screen, and ends there, saving nothing. Unset, as for every user, none of it runs.
+bool exitAfterFirstFrame() { return !qEnvironmentVariableIsEmpty("MORVANE_EXIT_AFTER_FIRST_FRAME"); }
+
+[[noreturn]] void reportFirstFrame() {
+  static const char line[] = "first frame\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, line, sizeof line - 1);
+  ::_exit(0);
+}
+
+}  // namespace
 
 DisplayWidget::DisplayWidget(const TextureStore* store, QWidget* parent)
     : QOpenGLWidget(parent), store_(store) {
@@ -15,6 +32,10 @@ DisplayWidget::DisplayWidget(const TextureStore* store, QWidget* parent)
   setFormat(displayFormat());
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  if (exitAfterFirstFrame())
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+      if (textureDrawn_) reportFirstFrame();
+    });
 }
 
 int DisplayWidget::deviceWidth() const {
@@ -41,6 +62,7 @@ void DisplayWidget::paintGL() {
     if (!frameState || !store_) return;
     const FrameState state = frameState();
     const bool drawn = paintFrame(state, store_->textures(), deviceWidth(), deviceHeight());
+    textureDrawn_ = textureDrawn_ || drawn;
     if (drawn && afterFrame) afterFrame();
     // The widget keeps its last frame: once the texture is closed, show the bare background
     // rather than a picture of it.

@@ -40,6 +40,7 @@ class DisplayWidget : public QOpenGLWidget {
  private:
   const TextureStore* store_;
   int stencilBits_ = 0;
+  bool textureDrawn_ = false;
 };
 
 }  // namespace viewer

@@ -11,12 +11,26 @@
 #ifndef GL_TEXTURE_CUBE_MAP
 #define GL_TEXTURE_CUBE_MAP 0x8513
 #define GL_TEXTURE_CUBE_MAP_POSITIVE_X 0x8515
+#define GL_TEXTURE_CUBE_MAP_NEGATIVE_X 0x8516
+#define GL_TEXTURE_CUBE_MAP_POSITIVE_Y 0x8517
+#define GL_TEXTURE_CUBE_MAP_NEGATIVE_Y 0x8518
+#define GL_TEXTURE_CUBE_MAP_POSITIVE_Z 0x8519
+#define GL_TEXTURE_CUBE_MAP_NEGATIVE_Z 0x851A
 #endif
 #ifndef GL_CLAMP_TO_EDGE
 #define GL_CLAMP_TO_EDGE 0x812F
 #endif
 
 namespace viewer {
+
+namespace {
+
+// The cube-map target of each texture face.
+constexpr GLenum kCubeFaceTargets[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
+                                        GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
+                                        GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
+
+}  // namespace
 
 QSurfaceFormat displayFormat() {
   QSurfaceFormat f;
@@ -47,6 +61,7 @@ void TextureStore::destroy() {
     }
   }
   valid_ = false;
+  anySize_ = false;
   textures_ = GLTextures{};
   context_.reset();
   surface_.reset();
@@ -72,9 +87,18 @@ bool TextureStore::create() {
   context_ = std::make_unique<QOpenGLContext>();
   context_->setFormat(displayFormat());
   context_->setShareContext(QOpenGLContext::globalShareContext());
-  if (!surface_->isValid() || !context_->create()) return false;
-  Current c(*this);
-  if (!c.ok()) return false;
+  // A context that failed is released at once, while the application that made it exists:
+  // the store itself may outlive the application.
+  if (!surface_->isValid() || !context_->create()) {
+    destroy();
+    return false;
+  }
+  auto c = std::make_unique<Current>(*this);
+  if (!c->ok()) {
+    c.reset();
+    destroy();
+    return false;
+  }
 
   GLuint names[3] = {0, 0, 0};
   glGenTextures(3, names);
@@ -83,7 +107,7 @@ bool TextureStore::create() {
   textures_.imageCube = names[2];
   const std::vector<uint8_t> checker = makeCheckerImage();
   glBindTexture(GL_TEXTURE_2D, textures_.checker);
-  if (buildMipmaps(GL_TEXTURE_2D, checker.data(), kCheckerSize, kCheckerSize, false)) {
+  if (buildMipmaps(GL_TEXTURE_2D, checker.data(), kCheckerSize, kCheckerSize, false, false)) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   } else {
@@ -93,6 +117,7 @@ bool TextureStore::create() {
   const char* ext = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   textures_.cubeSupported = extensionListed(ext, "GL_ARB_texture_cube_map") ||
                             extensionListed(ext, "GL_EXT_texture_cube_map");
+  anySize_ = anySizeTexturesSupported(reinterpret_cast<const char*>(glGetString(GL_VERSION)), ext);
   glFlush();
   valid_ = true;
   return true;
@@ -102,7 +127,7 @@ void TextureStore::upload2D(const uint8_t* pixels, int width, int height, bool r
   Current c(*this);
   if (!c.ok()) return;
   glBindTexture(GL_TEXTURE_2D, textures_.image2D);
-  buildMipmaps(GL_TEXTURE_2D, pixels, width, height, rgba);
+  buildMipmaps(GL_TEXTURE_2D, pixels, width, height, rgba, anySize_);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filters_.mag);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filters_.min);
   glFlush();
@@ -120,7 +145,7 @@ void TextureStore::beginCube() {
 void TextureStore::uploadCubeFace(int face, const uint8_t* pixels, int width, int height, bool rgba) {
   if (!cubeGuard_ || !cubeGuard_->ok() || face < 0 || face > 5) return;
   glBindTexture(GL_TEXTURE_CUBE_MAP, textures_.imageCube);
-  buildMipmaps(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, pixels, width, height, rgba);
+  buildMipmaps(kCubeFaceTargets[face], pixels, width, height, rgba, anySize_);
   ++uploads_;
 }
 

@@ -35,6 +35,8 @@ class TextureStore final : public Uploader {
   void destroy();
 
   const GLTextures& textures() const { return textures_; }
+  // Whether images keep their own size when a side is not a power of two.
+  bool anySizeTextures() const { return anySize_; }
   // Filters that the next 2D upload sets.
   void setFilters(Filters f) { filters_ = f; }
   // Counts uploads (tests and the benchmark look at it).
@@ -64,6 +66,7 @@ class TextureStore final : public Uploader {
   GLTextures textures_;
   Filters filters_ = filtersFor(false, false);
   bool valid_ = false;
+  bool anySize_ = false;
   int uploads_ = 0;
   std::unique_ptr<Current> cubeGuard_;
 };

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -34,6 +35,12 @@ std::string lowered(const char* s) {
 bool extensionListed(const char* extensions, const char* name) {
   if (!extensions || !name) return false;
   return lowered(extensions).find(lowered(name)) != std::string::npos;
+}
+
+bool anySizeTexturesSupported(const char* version, const char* extensions) {
+  if (version && version[0] >= '0' && version[0] <= '9' && std::atoi(version) >= 2) return true;
+  return extensionListed(extensions, "GL_ARB_texture_non_power_of_two") ||
+         extensionListed(extensions, "GL_OES_texture_npot");
 }
 
 Filters filtersFor(bool mode3D, bool smooth) {

@@ -15,6 +15,10 @@ std::vector<uint8_t> makeCheckerImage();
 // Whether `name` occurs in `extensions`, both lower-cased (a substring test); NULL gives false.
 bool extensionListed(const char* extensions, const char* name);
 
+// Whether textures may have sides that are not powers of two, mipmaps included: OpenGL 2.0
+// or later (a version string that begins "major.minor"), or the extension. NULL counts as empty.
+bool anySizeTexturesSupported(const char* version, const char* extensions);
+
 struct Filters {
   int mag;
   int min;

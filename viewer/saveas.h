@@ -52,7 +52,7 @@ QImage clipboardImage(const Procs& vl, const S& st) {
   if (w > kMaxTextureSide || h > kMaxTextureSide) return {};
   QImage out;
   try {
-    std::vector<uint8_t> rgb(size_t{w} * h * 3);
+    Bytes rgb(size_t{w} * h * 3);  // the conversion writes it whole
     vl.vlBindImage(st.Image);
     const auto* data = vl.vlImageGetData(static_cast<uint32_t>(st.Frame), static_cast<uint32_t>(st.Face),
                                          static_cast<uint32_t>(st.Slice), static_cast<uint32_t>(st.Mip));

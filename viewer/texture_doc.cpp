@@ -21,7 +21,7 @@ ReadStatus readRegularFile(const std::string& path, Bytes& out) {
   if (!isRegular(path)) return ReadStatus::Missing;
   // O_NONBLOCK: a FIFO swapped in after the check must not hang the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  out.clear();
+  Bytes().swap(out);  // the previous file's memory goes back before the next is taken
   if (fd < 0) return ReadStatus::Error;
   ReadStatus status = ReadStatus::Error;
   struct stat st {};
@@ -32,6 +32,7 @@ ReadStatus readRegularFile(const std::string& path, Bytes& out) {
       while (done < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;  // the file shrank under the read
         if (n <= 0) break;
         done += static_cast<size_t>(n);
       }
@@ -40,12 +41,15 @@ ReadStatus readRegularFile(const std::string& path, Bytes& out) {
         status = ReadStatus::Ok;
       }
     } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
       status = ReadStatus::Error;
     }
   } else {
     status = ReadStatus::Missing;
   }
+  const int reason = errno;
   ::close(fd);
+  errno = reason;
   return status;
 }
 

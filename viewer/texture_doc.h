@@ -8,6 +8,7 @@
 
 #include <malloc.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <new>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "glpure.h"
+#include "large_buffer.h"
 
 namespace viewer {
 
@@ -32,8 +34,9 @@ class Uploader {
 };
 
 enum class ReadStatus { Ok, Missing, Error };
-// Reads a regular file whole; anything else (missing, a folder, a FIFO) is Missing.
-using Bytes = std::vector<uint8_t>;
+// Reads a regular file whole; anything else (missing, a folder, a FIFO) is Missing. An Error
+// leaves its reason in errno.
+using Bytes = platform::ByteBuffer;
 using FileReader = std::function<ReadStatus(const std::string& path, Bytes& out)>;
 ReadStatus readRegularFile(const std::string& path, Bytes& out);
 
@@ -43,18 +46,31 @@ bool isVtfFile(const std::string& path);
 // Gives freed decode buffers back to the system.
 inline void trimWorkingSet() { malloc_trim(0); }
 
+// Why held bytes did not load: nothing there, the library's own reason, or a size the viewer
+// does not take.
+enum class Refusal { None, Empty, Library, TooLarge };
+
 struct OpenOutcome {
   enum Status { Loaded, Silent, ReadError } status = Silent;
   std::string folder;  // of the path opened, ending in '/'
   std::string name;    // its name part, also for the error text
   int64_t size = -1;   // bytes held, once known
+  Refusal refusal = Refusal::None;  // with Silent
+  int error = 0;                    // errno of a ReadError
 };
 
 // Loads the held bytes into the bound image and reads its counts. A texture wider or higher
 // than 4096, or of zero size, is refused and its data released.
 template <class Procs, class S>
-bool loadLump(const Procs& vl, S& st, const Bytes& bytes) {
-  if (bytes.empty() || static_cast<uint64_t>(bytes.size()) > UINT32_MAX) return false;
+bool loadLump(const Procs& vl, S& st, const Bytes& bytes, Refusal* why = nullptr) {
+  Refusal ignored;
+  Refusal& refusal = why ? *why : ignored;
+  refusal = bytes.empty() ? Refusal::Empty : Refusal::Library;
+  if (bytes.empty()) return false;
+  if (static_cast<uint64_t>(bytes.size()) > UINT32_MAX) {
+    refusal = Refusal::TooLarge;
+    return false;
+  }
   vl.vlSetInteger(0, 3);
   if (!vl.vlBindImage(st.Image)) return false;
   if (!vl.vlImageLoadLump(bytes.data(), static_cast<uint32_t>(bytes.size()), 0)) return false;
@@ -73,9 +89,11 @@ bool loadLump(const Procs& vl, S& st, const Bytes& bytes) {
   st.Width = static_cast<int32_t>(w);
   st.Height = static_cast<int32_t>(h);
   if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide) {
+    refusal = Refusal::TooLarge;
     vl.vlImageDestroy();
     return false;
   }
+  refusal = Refusal::None;
   return true;
 }
 
@@ -90,13 +108,19 @@ OpenOutcome openTexture(const Procs& vl, S& st, const std::string& path, Bytes& 
     out.name = slash == std::string::npos ? path : path.substr(slash + 1);
     switch (read(path, buffer)) {
       case ReadStatus::Missing: return out;
-      case ReadStatus::Error: out.status = OpenOutcome::ReadError; return out;
+      case ReadStatus::Error:
+        out.error = errno;
+        out.status = OpenOutcome::ReadError;
+        return out;
       case ReadStatus::Ok: break;
     }
   }
-  if (buffer.empty()) return out;
+  if (buffer.empty()) {
+    out.refusal = Refusal::Empty;
+    return out;
+  }
   out.size = static_cast<int64_t>(buffer.size());
-  if (!loadLump(vl, st, buffer)) return out;
+  if (!loadLump(vl, st, buffer, &out.refusal)) return out;
   st.Zoom = 100;
   st.Zooming = false;
   st.Dragging = false;
@@ -125,11 +149,12 @@ size_t levelPixels(const Procs& vl, S& st) {
 
 // Decodes one face of the current frame, slice and level; empty when nothing came out.
 template <class Procs, class S>
-bool decodeFace(const Procs& vl, S& st, int face, std::vector<uint8_t>& pixels) {
+bool decodeFace(const Procs& vl, S& st, int face, Bytes& pixels) {
   const size_t count = levelPixels(vl, st);
   if (count == 0) return false;
   try {
-    pixels.assign(count * static_cast<size_t>(bytesPerPixel(st.DestFormat)), 0);
+    // Not cleared: the conversion writes every byte, or fails and nothing is uploaded.
+    pixels.resize(count * static_cast<size_t>(bytesPerPixel(st.DestFormat)));
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -148,20 +173,20 @@ template <class Procs, class S>
 bool getTexture(const Procs& vl, S& st, bool cube, Uploader& up) {
   if (!st.Loaded) return false;
   const bool rgba = st.DestFormat == 0;
-  std::vector<uint8_t> pixels;
+  Bytes pixels;
   if (cube) {
     up.beginCube();
     for (int face = 0; face < 6; ++face) {
       if (detail::decodeFace(vl, st, face, pixels))
         up.uploadCubeFace(face, pixels.data(), st.Width, st.Height, rgba);
-      std::vector<uint8_t>().swap(pixels);
+      Bytes().swap(pixels);
       trimWorkingSet();
     }
     up.endCube();
   } else {
     if (detail::decodeFace(vl, st, st.Face, pixels))
       up.upload2D(pixels.data(), st.Width, st.Height, rgba);
-    std::vector<uint8_t>().swap(pixels);
+    Bytes().swap(pixels);
     trimWorkingSet();
   }
   return true;

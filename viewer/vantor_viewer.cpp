@@ -7,6 +7,9 @@
 #include <QOpenGLContext>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 #include "animation.h"
 #include "colour.h"
 #include "convert.h"
@@ -122,8 +125,28 @@ QOpenGLWidget* TWin_Vantor::MakeDisplay() {
 
 // ---- the document
 
-void TWin_Vantor::VTF_Open(const QString& fileName) {
+namespace {
+
+// Why a texture did not open, in words.
+QString RefusalText(const viewer::OpenOutcome& out) {
+  switch (out.refusal) {
+    case viewer::Refusal::Empty: return QStringLiteral("The file is empty.");
+    case viewer::Refusal::Library: return QString::fromUtf8(VTFLibProcs.vlGetLastError());
+    case viewer::Refusal::TooLarge:
+      return QStringLiteral("The texture is %1 \u00d7 %2 pixels; textures of up to %3 \u00d7 %3 open here.")
+          .arg(VTFState.Width)
+          .arg(VTFState.Height)
+          .arg(viewer::kMaxTextureSide);
+    case viewer::Refusal::None: break;
+  }
+  return QString::fromLocal8Bit(std::strerror(ENOENT));
+}
+
+}  // namespace
+
+void TWin_Vantor::VTF_Open(const QString& fileName, QString* failure) {
   VTFState.Loaded = false;
+  if (failure) failure->clear();
   if (!VTFLib_Loaded()) return;
   const viewer::OpenOutcome out =
       viewer::openTexture(VTFLibProcs, VTFState, fileName.toStdString(), FileBuffer.Bytes);
@@ -140,28 +163,32 @@ void TWin_Vantor::VTF_Open(const QString& fileName) {
       }
       break;
     case viewer::OpenOutcome::ReadError:
-      ShowErrorFmt(Ka_StringsConst::SCannotOpenFile,
-                   fileName.isEmpty() ? VTFState.FileName : QString::fromStdString(out.name));
+      if (failure) *failure = QString::fromLocal8Bit(std::strerror(out.error ? out.error : EIO));
       break;
-    case viewer::OpenOutcome::Silent: break;
+    case viewer::OpenOutcome::Silent:
+      if (failure) *failure = RefusalText(out);
+      break;
   }
 }
 
-void TWin_Vantor::VTF_Get() {
-  if (!VTFState.Loaded || !VTFLib_Loaded()) return;
+bool TWin_Vantor::VTF_Get() {
+  if (!VTFState.Loaded || !VTFLib_Loaded()) return false;
   Store().setFilters(viewer::filtersFor(View3D.Mode3D, Options.Smooth));
   const bool cube = View3D.Mode3D && viewer::cubeGate(Store().textures().cubeSupported, View3D.CubeMap,
                                                       VTFState.FaceCount);
-  if (!viewer::getTexture(VTFLibProcs, VTFState, cube, Store())) return;
+  const int uploads = Store().uploads();
+  if (!viewer::getTexture(VTFLibProcs, VTFState, cube, Store())) return false;
   try {
     if (Win_ControlPanel && Win_ControlPanel->isVisible()) ControlPanel_UpdateCounters();
   } catch (...) {
   }
+  return Store().uploads() != uploads;
 }
 
 void TWin_Vantor::VTF_Close() {
   VTF_StopFrames();
   viewer::closeTexture(VTFLibProcs, VTFState, VTFLib_Loaded());
+  VV_ClearFailure();
 }
 
 bool TWin_Vantor::VTF_IsVTF(const QString& fileName) { return viewer::isVtfFile(fileName.toStdString()); }

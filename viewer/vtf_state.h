@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_buffer.h"
+
 // The whole bytes of the texture file or package item that is being opened or is open.
 // Whoever fills it leaves Position at 0; the open reads Size() bytes from Position.
 struct TMemoryStream {
-  std::vector<uint8_t> Bytes;
+  platform::ByteBuffer Bytes;
   uint64_t Position = 0;
 
   uint64_t Size() const { return Bytes.size(); }
@@ -21,7 +23,7 @@ struct TMemoryStream {
   }
   // Gives the memory back (at exit).
   void Release() {
-    std::vector<uint8_t>().swap(Bytes);
+    platform::ByteBuffer().swap(Bytes);
     Position = 0;
   }
 };

@@ -18,9 +18,9 @@ inline TSynVMTSyn* VMTHighlighter = nullptr;
 // The main editor's completion popup; made at start.
 inline TSynCompletionProposal* SynCompletion = nullptr;
 
-// A material read out of a package into the editor: untitled and unmodified, its line breaks kept.
-// The caller has closed the previous material.
-void VMT_LoadFromBuffer(const QByteArray& bytes);
+// A material read out of a package into the editor: without a file name, named after its item,
+// unmodified, its line breaks kept. The caller has closed the previous material.
+void VMT_LoadFromBuffer(const QByteArray& bytes, const QString& itemName = QString());
 
 // The keyword file, read once at start; an unreadable file leaves the lists empty.
 void LoadKeywordFile(const QString& fileName);

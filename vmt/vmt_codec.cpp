@@ -15,7 +15,9 @@ bool IsAnsiChar(QChar c) {
 
 QString AnsiSafeText(const QString& text) {
   QString out = text;
-  for (QChar& c : out)
-    if (!IsAnsiChar(c) && c != QChar::ParagraphSeparator && c != QChar::LineSeparator) c = QLatin1Char('?');
+  for (QChar& c : out) {
+    if (c == QChar::LineSeparator) c = QLatin1Char('\n');
+    else if (!IsAnsiChar(c) && c != QChar::ParagraphSeparator) c = QLatin1Char('?');
+  }
   return out;
 }

@@ -11,5 +11,6 @@ std::string AnsiFromText(const QString& text);
 QString TextFromAnsi(std::string_view bytes);
 // True when the character has a byte of its own.
 bool IsAnsiChar(QChar c);
-// The text with every character that has no byte replaced by '?'.
+// The text with every character that has no byte replaced by '?', and line separators made
+// line breaks.
 QString AnsiSafeText(const QString& text);

@@ -306,14 +306,19 @@ void TSynCompletionProposal::SetEditor(TVexaEditor* editor) {
 }
 
 // The popup belongs to the caret: it goes when the user clicks into the text, the editor is
-// hidden, its window moves or another control takes the focus. A change of the active window leaves it, since
-// some window systems activate the window under the pointer.
+// hidden, its window moves or another control takes the focus. It stands above every window
+// while shown, so it goes too when the editor's window stops being the active one: it never
+// stays over another program's window.
 bool TSynCompletionProposal::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::Hide:
     case QEvent::Move:
       CancelCompletion();
+      break;
+    case QEvent::WindowDeactivate:
+      // Some window systems give the keyboard to the window under the pointer: the popup itself.
+      if (QApplication::activeWindow() != fForm) CancelCompletion();
       break;
     case QEvent::FocusOut:
       if (static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&

@@ -9,23 +9,23 @@
 #include "vmt_codec.h"
 
 MaterialText DecodeMaterial(const QByteArray& bytes) {
-  const std::string_view raw(bytes.constData(), static_cast<size_t>(bytes.size()));
-  MaterialText m;
-  m.breaks = DetectLineBreaks(raw);
-  m.text = TextFromAnsi(NormaliseLineBreaks(raw, m.breaks));
-  return m;
+  SplitText split = SplitLineBreaks(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+  return {TextFromAnsi(split.lfText), std::move(split.breaks)};
 }
 
 QByteArray EncodeMaterial(const QString& text, const LineBreaks& breaks) {
-  const std::string bytes = ApplyLineBreaks(AnsiFromText(text), breaks);
+  const std::string bytes = JoinLineBreaks(AnsiFromText(text), breaks);
   return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-bool ReadWholeFile(const QString& path, QByteArray& bytes) {
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return false;
-  bytes = file.readAll();
-  return file.error() == QFileDevice::NoError;
+  if (file.open(QIODevice::ReadOnly)) {
+    bytes = file.readAll();
+    if (file.error() == QFileDevice::NoError) return true;
+  }
+  if (reason) *reason = file.errorString();
+  return false;
 }
 
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason) {

@@ -20,8 +20,8 @@ struct MaterialText {
 MaterialText DecodeMaterial(const QByteArray& bytes);
 QByteArray EncodeMaterial(const QString& text, const LineBreaks& breaks);
 
-// The whole file; false when it cannot be read.
-bool ReadWholeFile(const QString& path, QByteArray& bytes);
+// The whole file; false, with the system's reason, when it cannot be read.
+bool ReadWholeFile(const QString& path, QByteArray& bytes, QString* reason = nullptr);
 // Writes through a temporary file and a rename, so a failed write leaves the old file whole.
 bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 

@@ -1,6 +1,9 @@
 #include "vmt_editor.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QKeySequence>
 #include <QMimeData>
 #include <QPainter>
 #include <QTextBlock>
@@ -8,6 +11,27 @@
 #include "vmt_codec.h"
 #include "vmt_completion.h"
 #include "vmt_highlighter.h"
+
+namespace {
+
+constexpr int kBreakProperty = QTextFormat::UserProperty + 1;
+
+// The format of text inserted at c whose line breaks are new ones.
+QTextCharFormat NewBreakFormat(const QTextCursor& c) {
+  QTextCharFormat format = c.charFormat();
+  format.clearProperty(kBreakProperty);
+  return format;
+}
+
+QVariant KeptBreak(const QTextBlock& block) { return block.charFormat().property(kBreakProperty); }
+
+void SetKeptBreak(const QTextBlock& block, const QVariant& kept) {
+  QTextCharFormat format = block.charFormat();
+  format.setProperty(kBreakProperty, kept);
+  QTextCursor(block).setBlockCharFormat(format);
+}
+
+}  // namespace
 
 class TVexaGutter : public QWidget {
  public:
@@ -37,12 +61,40 @@ TVexaEditor::TVexaEditor(QWidget* parent) : QPlainTextEdit(parent), fGutter(new 
 
 void TVexaEditor::UpdateTabStops() { setTabStopDistance(kTabColumns * fontMetrics().horizontalAdvance(QLatin1Char(' '))); }
 
-void TVexaEditor::SetTextFromCode(const QString& text) {
+void TVexaEditor::SetTextFromCode(const QString& text, const LineBreaks& breaks) {
   fSettingText = true;
   setPlainText(AnsiSafeText(text));
+  fEol = breaks.eol;
+  fLastBreak = breaks.last;
+  KeepBreaks(breaks);
   fLastText = Text();
   fSettingText = false;
   UpdateActiveLine();
+}
+
+void TVexaEditor::KeepBreaks(const LineBreaks& breaks) {
+  const auto differs = [&](const std::string& b) { return !b.empty() && b != breaks.eol; };
+  if (std::none_of(breaks.inner.begin(), breaks.inner.end(), differs)) return;
+  QTextDocument* doc = document();
+  doc->setUndoRedoEnabled(false);
+  QTextCursor edit(doc);
+  edit.beginEditBlock();
+  QTextBlock block = doc->firstBlock().next();
+  for (size_t i = 0; i < breaks.inner.size() && block.isValid(); ++i, block = block.next())
+    if (differs(breaks.inner[i])) SetKeptBreak(block, QString::fromLatin1(breaks.inner[i]));
+  edit.endEditBlock();
+  doc->setUndoRedoEnabled(true);
+}
+
+LineBreaks TVexaEditor::Breaks() const {
+  LineBreaks breaks;
+  breaks.eol = fEol;
+  breaks.last = fLastBreak;
+  for (QTextBlock block = document()->firstBlock().next(); block.isValid(); block = block.next()) {
+    const QVariant kept = KeptBreak(block);
+    breaks.inner.push_back(kept.isValid() ? kept.toString().toLatin1().toStdString() : std::string());
+  }
+  return breaks;
 }
 
 QString TVexaEditor::Text() const {
@@ -60,10 +112,11 @@ void TVexaEditor::SetHighlighter(TSynVMTSyn* highlighter) {
 // the text is an edit. Text set from code (setPlainText, clear) empties the undo history,
 // which no edit, undo or redo does.
 void TVexaEditor::OnContentsChanged() {
+  if (fSettingText) return;
   QString now = Text();
   if (now == fLastText) return;
   fLastText = std::move(now);
-  if (fSettingText || (!document()->isUndoAvailable() && !document()->isRedoAvailable())) return;
+  if (!document()->isUndoAvailable() && !document()->isRedoAvailable()) return;
   emit Changed();
 }
 
@@ -178,8 +231,16 @@ QString TVexaEditor::LineText() const { return textCursor().block().text(); }
 
 void TVexaEditor::ReplaceSelection(const QString& text) {
   QTextCursor c = textCursor();
+  // Lines that take the place of selected ones keep the selection's breaks; further lines are new.
+  const int firstLine = document()->findBlock(c.selectionStart()).blockNumber();
+  const int lastLine = document()->findBlock(c.selectionEnd()).blockNumber();
+  QList<QVariant> kept;
+  for (int line = firstLine + 1; line <= lastLine; ++line) kept << KeptBreak(document()->findBlockByNumber(line));
   c.beginEditBlock();
-  c.insertText(AnsiSafeText(text));
+  c.insertText(AnsiSafeText(text), NewBreakFormat(c));
+  QTextBlock block = document()->findBlockByNumber(firstLine + 1);
+  for (qsizetype i = 0; i < kept.size() && block.isValid() && block.blockNumber() <= c.blockNumber(); ++i, block = block.next())
+    if (kept[i].isValid()) SetKeptBreak(block, kept[i]);
   c.endEditBlock();
   setTextCursor(c);
 }
@@ -202,6 +263,14 @@ void TVexaEditor::ExecuteCommand(EditorCommand command, QChar ch) {
 
 void TVexaEditor::keyPressEvent(QKeyEvent* e) {
   if (fCompletion && fCompletion->IsShown() && fCompletion->HandleKey(e)) return;
+  // Shift+Enter too: a line separator inside a line would be saved as '?'.
+  if (!isReadOnly() && (e == QKeySequence::InsertParagraphSeparator || e == QKeySequence::InsertLineSeparator)) {
+    QTextCursor c = textCursor();
+    c.insertBlock(c.blockFormat(), NewBreakFormat(c));
+    setTextCursor(c);
+    ensureCursorVisible();
+    return;
+  }
   const QString text = e->text();
   if (!text.isEmpty() && AnsiSafeText(text) != text) {
     QKeyEvent safe(e->type(), e->key(), e->modifiers(), AnsiSafeText(text), e->isAutoRepeat(), e->count());
@@ -228,6 +297,6 @@ bool TVexaEditor::canInsertFromMimeData(const QMimeData* source) const {
 void TVexaEditor::insertFromMimeData(const QMimeData* source) {
   if (!canInsertFromMimeData(source)) return;
   QTextCursor c = textCursor();
-  c.insertText(AnsiSafeText(source->text()));
+  c.insertText(AnsiSafeText(source->text()), NewBreakFormat(c));
   setTextCursor(c);
 }

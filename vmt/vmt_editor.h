@@ -1,10 +1,12 @@
 // TVexaEditor, the material text editor: a QPlainTextEdit with a line-number gutter, an
-// active-line colour, selection colours and a change signal that reports user edits only.
+// active-line colour, selection colours, a change signal that reports user edits only, and the
+// line breaks of the material it was given.
 #pragma once
 
 #include <QPlainTextEdit>
 
 #include "vmt_color.h"
+#include "vmt_text.h"
 
 class TSynVMTSyn;
 class TSynCompletionProposal;
@@ -18,8 +20,11 @@ class TVexaEditor : public QPlainTextEdit {
   explicit TVexaEditor(QWidget* parent = nullptr);
 
   // Text set from code is no edit: Changed is not raised and the undo history starts afresh.
-  void SetTextFromCode(const QString& text);
+  // Each line keeps its break from breaks through the user's edits; new lines take breaks.eol.
+  void SetTextFromCode(const QString& text, const LineBreaks& breaks = LineBreaks());
   void ClearFromCode() { SetTextFromCode(QString()); }
+  // The breaks of the lines as they stand now, for writing Text() back.
+  LineBreaks Breaks() const;
   // The lines joined by LF, every character as it stands (toPlainText turns no-break spaces
   // into blanks, which would change the bytes saved).
   QString Text() const;
@@ -75,6 +80,7 @@ class TVexaEditor : public QPlainTextEdit {
   void UpdateActiveLine();
   void ApplyColors();
   void OnContentsChanged();
+  void KeepBreaks(const LineBreaks& breaks);
 
   QWidget* fGutter;
   TSynVMTSyn* fHighlighter = nullptr;
@@ -83,6 +89,10 @@ class TVexaEditor : public QPlainTextEdit {
   vmt_color::TColor fActiveLineColor = vmt_color::clNone;
   vmt_color::TColor fSelectedBackground = clHighlight;
   vmt_color::TColor fSelectedForeground = clHighlightText;
+  // Each block's char format (that of the break before it) holds the break bytes when they are
+  // not fEol, so edits, undo and redo carry them with the break itself.
+  std::string fEol = "\r\n";
+  std::string fLastBreak;
   QString fLastText;  // what the document held after the last reported change
   bool fSettingText = false;
 };

@@ -4,21 +4,38 @@
 #include "vmt_highlighter.h"
 #include "vmt_tokenizer.h"
 
+namespace {
+
+// What HTML forbids in text, written or as a reference: controls other than whitespace (form
+// feed too, which no material shows), surrogates and noncharacters.
+bool IsHidden(char32_t c) {
+  const bool control = (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || (c >= 0x7F && c <= 0x9F);
+  const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+  const bool nonCharacter = (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+  return control || surrogate || nonCharacter;
+}
+
+}  // namespace
+
 QString HtmlEscape(const QString& text) {
   QString out;
   out.reserve(text.size() + text.size() / 8);
-  for (QChar c : text) {
-    switch (c.unicode()) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (IsHidden(c)) c = 0xFFFD;
+    switch (c) {
       case '&': out += QLatin1String("&amp;"); break;
       case '<': out += QLatin1String("&lt;"); break;
       case '>': out += QLatin1String("&gt;"); break;
       case '"': out += QLatin1String("&quot;"); break;
       case '\'': out += QLatin1String("&#39;"); break;
       default:
-        if (c.unicode() >= 0x80 || (c.unicode() < 0x20 && c != QLatin1Char('\t')))
-          out += QStringLiteral("&#%1;").arg(c.unicode());
-        else
-          out += c;
+        if (c >= 0x80) out += QStringLiteral("&#%1;").arg(static_cast<uint>(c));
+        else out += QChar(static_cast<char16_t>(c));
     }
   }
   return out;

@@ -9,8 +9,10 @@
 class TSynVMTSyn;
 
 // Every character of the text and the title is escaped; characters outside ASCII become
-// numeric references, so the page reads the same in any encoding. One string per output line;
-// the page has the given background, the text the window-text colour.
+// numeric references, so the page reads the same in any encoding, and characters HTML does not
+// allow in text (controls other than tab and line breaks, lone surrogates, noncharacters) become
+// U+FFFD. One string per output line; the page has the given background, the text the
+// window-text colour.
 QStringList ExportVmtHtml(const QStringList& lines, const TSynVMTSyn& highlighter, const QString& title,
                           TColor pageColor = clWindow);
 QString HtmlEscape(const QString& text);

@@ -5,6 +5,7 @@
 
 struct TVMTState {
   QString FileName;       // full path; empty while untitled or read out of a package
+  QString ItemName;       // the package item a material was read out of; "" otherwise
   bool Modified = false;  // changed by the user since it was loaded, created or saved
 };
 inline TVMTState VMTState;

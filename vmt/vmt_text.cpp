@@ -1,5 +1,6 @@
 #include "vmt_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -84,39 +85,57 @@ ValidationMessage ParseValidationError(std::string_view error) {
   return result;
 }
 
-LineBreaks DetectLineBreaks(std::string_view text) {
-  LineBreaks style;
-  const size_t at = text.find_first_of("\r\n");
-  if (at != std::string_view::npos) {
-    if (text[at] == '\n') style.eol = "\n";
-    else style.eol = (at + 1 < text.size() && text[at + 1] == '\n') ? "\r\n" : "\r";
-  }
-  style.finalBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
-  return style;
+namespace {
+
+// The length of the break that starts at text[at] (a CR or an LF).
+size_t BreakLength(std::string_view text, size_t at) {
+  if (text[at] == '\n') return 1;
+  size_t end = at;
+  while (end < text.size() && text[end] == '\r') ++end;
+  return end < text.size() && text[end] == '\n' ? end + 1 - at : 1;
 }
 
-std::string NormaliseLineBreaks(std::string_view text, const LineBreaks& style) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      out += '\n';
-      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+}  // namespace
+
+SplitText SplitLineBreaks(std::string_view text) {
+  SplitText split;
+  split.lfText.reserve(text.size());
+  bool first = true;
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] != '\r' && text[i] != '\n') {
+      const size_t end = std::min(text.find_first_of("\r\n", i), text.size());
+      split.lfText.append(text.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    const size_t length = BreakLength(text, i);
+    std::string brk(text.substr(i, length));
+    i += length;
+    if (first) split.breaks.eol = brk;
+    first = false;
+    if (i == text.size()) {
+      split.breaks.last = std::move(brk);
     } else {
-      out += text[i];
+      split.lfText += '\n';
+      split.breaks.inner.push_back(std::move(brk));
     }
   }
-  if (style.finalBreak && !out.empty() && out.back() == '\n') out.pop_back();
-  return out;
+  return split;
 }
 
-std::string ApplyLineBreaks(std::string_view lfText, const LineBreaks& style) {
+std::string JoinLineBreaks(std::string_view lfText, const LineBreaks& breaks) {
   std::string out;
-  out.reserve(lfText.size() + lfText.size() / 16);
+  out.reserve(lfText.size() + lfText.size() / 16 + breaks.last.size());
+  size_t line = 0;
   for (char c : lfText) {
-    if (c == '\n') out += style.eol;
-    else out += c;
+    if (c != '\n') {
+      out += c;
+      continue;
+    }
+    const bool kept = line < breaks.inner.size() && !breaks.inner[line].empty();
+    out += kept ? breaks.inner[line] : breaks.eol;
+    ++line;
   }
-  if (style.finalBreak) out += style.eol;
+  out += breaks.last;
   return out;
 }

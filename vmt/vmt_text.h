@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // "//" in front of every selected line; blanks and tabs at the end go, a final line break stays.
 std::string CommentSelection(std::string_view selection);
@@ -24,14 +25,18 @@ struct ValidationMessage {
 };
 ValidationMessage ParseValidationError(std::string_view error);
 
-// A material's line breaks, kept so that an unedited file is written back byte for byte.
+// A material's line breaks, kept so that an unedited file is written back byte for byte. A
+// break is LF, CR LF, a lone CR, or a run of CRs ended by LF (a doubled CR from a text-mode copy).
 struct LineBreaks {
-  std::string eol = "\r\n";
-  bool finalBreak = false;
+  std::string eol = "\r\n";        // the file's first break: new lines take it
+  std::vector<std::string> inner;  // the break after each line but the last; empty or missing: eol
+  std::string last;                // the break after the last line, often none
 };
-// The style of the first line break (CR LF when there is none), and whether the text ends with one.
-LineBreaks DetectLineBreaks(std::string_view text);
-// The text with every CR LF, CR and LF turned into LF and a final break removed when styled so.
-std::string NormaliseLineBreaks(std::string_view text, const LineBreaks& style);
-// LF-separated lines written back in the given style.
-std::string ApplyLineBreaks(std::string_view lfText, const LineBreaks& style);
+// Every break of text turned into LF, without a final one; the breaks as they were.
+struct SplitText {
+  std::string lfText;
+  LineBreaks breaks;
+};
+SplitText SplitLineBreaks(std::string_view text);
+// LF-separated lines written back with the given breaks.
+std::string JoinLineBreaks(std::string_view lfText, const LineBreaks& breaks);

@@ -18,9 +18,6 @@
 
 namespace {
 
-// How the open material's lines were broken; a new material's are CR LF without a final one.
-LineBreaks MaterialBreaks;
-
 constexpr char kMaterialFilter[] = "Valve Material Type (*.vmt)|*.vmt|All files (*.*)|*.*";
 constexpr char kHtmlFilter[] = "HTML Documents (*.htm;*.html)|*.htm;*.html";
 constexpr char kTextureFilter[] = "Valve Texture Format (*.vtf)|*.vtf|All files (*.*)|*.*";
@@ -80,34 +77,34 @@ void TWin_Vantor::VMT_CreateHighlighter() {
 }
 
 QString TWin_Vantor::VMT_GetFileName() {
-  return VMTState.FileName.isEmpty() ? QStringLiteral("Untitled") : BareName(VMTState.FileName);
+  if (!VMTState.FileName.isEmpty()) return BareName(VMTState.FileName);
+  return VMTState.ItemName.isEmpty() ? QStringLiteral("Untitled") : VMTState.ItemName;
 }
 
-void TWin_Vantor::VMT_LoadFromFile(const QString& fileName) {
-  if (!QFileInfo(fileName).isFile() || !VMT_Close()) return;
+bool TWin_Vantor::VMT_LoadFromFile(const QString& fileName, QString* failure) {
+  if (failure) failure->clear();
+  if (!QFileInfo(fileName).isFile() || !VMT_Close()) return false;
   QByteArray bytes;
-  if (!ReadWholeFile(fileName, bytes)) {
-    ShowErrorFmt(Ka_StringsConst::SCannotOpenFile, BareName(fileName));
-    return;
-  }
+  if (!ReadWholeFile(fileName, bytes, failure)) return false;
   const MaterialText material = DecodeMaterial(bytes);
-  MaterialBreaks = material.breaks;
-  Editor(this)->SetTextFromCode(material.text);
+  Editor(this)->SetTextFromCode(material.text, material.breaks);
   VMTState.FileName = fileName;
   VMTState.Modified = false;
+  return true;
 }
 
-void VMT_LoadFromBuffer(const QByteArray& bytes) {
+void VMT_LoadFromBuffer(const QByteArray& bytes, const QString& itemName) {
   if (!Win_Vantor) return;
   const MaterialText material = DecodeMaterial(bytes);
-  MaterialBreaks = material.breaks;
-  Editor(Win_Vantor)->SetTextFromCode(material.text);
+  Editor(Win_Vantor)->SetTextFromCode(material.text, material.breaks);
   VMTState.FileName.clear();
+  VMTState.ItemName = itemName;
   VMTState.Modified = false;
 }
 
 static bool WriteMaterial(const QString& path) {
-  return WriteFileAtomically(path, EncodeMaterial(Editor(Win_Vantor)->Text(), MaterialBreaks));
+  const TVexaEditor* editor = Editor(Win_Vantor);
+  return WriteFileAtomically(path, EncodeMaterial(editor->Text(), editor->Breaks()));
 }
 
 bool TWin_Vantor::VMT_Save() {
@@ -178,7 +175,6 @@ bool TWin_Vantor::VMT_Close() {
   if (SynCompletion) SynCompletion->CancelCompletion();
   Editor(this)->ClearFromCode();
   VMTState = TVMTState{};
-  MaterialBreaks = LineBreaks{};
   return true;
 }
 

@@ -1,21 +1,22 @@
 // Conversion of whole images: rows (or rows of blocks) are decoded to RGBA8888 and encoded to
 // the destination, straight into the destination when it is RGBA8888. Large images are split
-// into bands of rows converted on several threads.
+// into bands of rows converted on the CPUs the process may use.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <thread>
-#include <vector>
+#include <memory>
 
 #include "formats.h"
+#include "parallel.h"
 
 namespace vtf {
 namespace {
 
 std::atomic<unsigned> maxThreads{0};
 
-// Below this many pixels per thread, starting a thread costs more than it saves.
-constexpr uint64_t kPixelsPerThread = 1u << 18;
+// Below this many bytes read and written per thread, handing work to a thread costs more than
+// it saves.
+constexpr uint64_t kBytesPerThread = 512u << 10;
 
 struct Job {
   const uint8_t* source;
@@ -84,41 +85,44 @@ void convertUnits(const Job& job, uint32_t first, uint32_t last, uint8_t* scratc
     convertPixelRows(job, first, last, scratch);
 }
 
-unsigned threadCount(const Job& job) {
-  const uint64_t pixels = uint64_t(job.width) * job.height;
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const unsigned limit = maxThreads.load();
-  if (limit) cores = std::min(cores, limit);
-  const uint64_t wanted = std::max<uint64_t>(1, pixels / kPixelsPerThread);
-  return unsigned(std::min<uint64_t>({wanted, cores, job.units}));
+struct Run {
+  const Job* job;
+  unsigned bands;
+  uint8_t* scratch;  // one area per worker
+  size_t scratchBytes;
+};
+
+void runBand(unsigned i, unsigned worker, void* context) {
+  const Run& run = *static_cast<const Run*>(context);
+  const uint32_t units = run.job->units;
+  const uint32_t first = uint32_t(uint64_t(units) * i / run.bands);
+  const uint32_t last = uint32_t(uint64_t(units) * (i + 1) / run.bands);
+  convertUnits(*run.job, first, last, run.scratch + worker * run.scratchBytes);
 }
 
 void run(const Job& job) {
-  const unsigned threads = threadCount(job);
+  const uint64_t work = *imageBytes(job.from->value, job.width, job.height) + uint64_t(job.width) * job.height * job.destPixelBytes;
+  const unsigned threads = conversionThreads(work, job.units);
+  // Several bands a thread, so that a thread the machine slows down hands its share to the others.
+  const unsigned bands = unsigned(std::min<uint64_t>(uint64_t(threads) * (threads > 1 ? 4 : 1), job.units));
   const size_t scratchBytes = job.from->blockBytes ? size_t((job.width + 3) / 4) * 64 : size_t(job.width) * 4;
-  // Every buffer is made here, so nothing on the worker threads can throw.
-  std::vector<std::vector<uint8_t>> scratch(threads, std::vector<uint8_t>(scratchBytes));
-  auto band = [&](unsigned i) {
-    const uint32_t first = uint32_t(uint64_t(job.units) * i / threads);
-    const uint32_t last = uint32_t(uint64_t(job.units) * (i + 1) / threads);
-    convertUnits(job, first, last, scratch[i].data());
-  };
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  for (unsigned i = 1; i < threads; ++i) {
-    try {
-      workers.emplace_back(band, i);
-    } catch (...) {
-      band(i);  // no thread to be had: do the band here
-    }
-  }
-  band(0);
-  for (std::thread& t : workers) t.join();
+  // Made here, so nothing on the worker threads can throw; every byte is written before it is read.
+  const std::unique_ptr<uint8_t[]> scratch(new uint8_t[scratchBytes * threads]);
+  Run r{&job, bands, scratch.get(), scratchBytes};
+  runBands(bands, threads, runBand, &r);
 }
 
 }  // namespace
 
 void setMaxConversionThreads(unsigned threads) { maxThreads = threads; }
+
+unsigned conversionThreads(uint64_t workBytes, uint32_t units) {
+  const uint64_t wanted = std::min<uint64_t>(workBytes / kBytesPerThread, units);
+  if (wanted <= 1) return 1;
+  unsigned cpus = usableCpus();
+  if (const unsigned limit = maxThreads.load()) cpus = std::min(cpus, limit);
+  return unsigned(std::min<uint64_t>(wanted, cpus));
+}
 
 bool convertImage(const uint8_t* source, uint8_t* dest, uint32_t width, uint32_t height, int32_t sourceFormat,
                   int32_t destFormat) {

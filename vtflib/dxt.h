@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "simd.h"
+
 namespace vtf {
 
 void decodeDxt1Blocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
@@ -16,12 +18,9 @@ void decodeDxt3Blocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t
 void decodeDxt5Blocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
 // One channel: grey R = G = B, A = 255.
 void decodeAti1nBlocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
-// Two channels: R = X, G = Y, B = Z of the unit normal, A = 255.
+// Two channels: R = X, G = Y, A = 255, and B = Z of the unit normal: with x = X / 127.5 - 1 and
+// y likewise, z = sqrt(max(0, 1 - x^2 - y^2)) in single precision, B = (z + 1) * 127.5 + 0.5
+// truncated. A table made once from this formula gives B, so every X, Y pair gives exactly it.
 void decodeAti2nBlocks(const uint8_t* blocks, size_t count, uint8_t* rgba, size_t strideBytes);
-
-// DXT1, DXT5 and the 8-bit reorderings use SSSE3 byte shuffles where the processor has them;
-// tests switch that off to check the plain code too.
-void setSimd(bool enabled);
-bool useSsse3();
 
 }  // namespace vtf

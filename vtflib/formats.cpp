@@ -1,11 +1,14 @@
 #include "formats.h"
 
-#include <tmmintrin.h>
+#include <immintrin.h>
 
+#include <array>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
 #include "dxt.h"
+#include "shuffles.h"
 
 namespace vtf {
 namespace {
@@ -48,10 +51,10 @@ float halfToFloat(uint16_t h) {
 
 // Byte reorderings of 8-bit pixels, four at a time with one shuffle. Each stops early enough
 // that its 16-byte loads and stores stay inside the pixels; the caller finishes the rest.
-constexpr uint8_t Z = 0x80;  // a shuffle control byte that gives zero
 alignas(16) constexpr uint8_t kPackRGB[16] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, Z, Z, Z, Z};
 alignas(16) constexpr uint8_t kPackBGR[16] = {2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, Z, Z, Z, Z};
 alignas(16) constexpr uint8_t kSwapRB[16] = {2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15};
+alignas(16) constexpr uint8_t kKeep[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 alignas(16) constexpr uint8_t kWidenRGB[16] = {0, 1, 2, Z, 3, 4, 5, Z, 6, 7, 8, Z, 9, 10, 11, Z};
 alignas(16) constexpr uint8_t kWidenBGR[16] = {2, 1, 0, Z, 5, 4, 3, Z, 8, 7, 6, Z, 11, 10, 9, Z};
 
@@ -66,29 +69,142 @@ __attribute__((target("ssse3"))) size_t shuffle4To3(const uint8_t* s, uint8_t* d
   return i;
 }
 
-__attribute__((target("ssse3"))) size_t shuffle4To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16]) {
-  const __m128i order = control(c);
+// `set` is OR'd into every result: the opaque alpha of formats whose fourth byte is unused.
+__attribute__((target("ssse3"))) size_t shuffle4To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16],
+                                                    uint32_t set = 0) {
+  const __m128i order = control(c), bits = _mm_set1_epi32(int(set));
   size_t i = 0;
   for (; i + 4 <= n; i += 4)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
-                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), order));
+                     _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i)), order), bits));
   return i;
 }
 
-__attribute__((target("ssse3"))) size_t shuffle3To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16]) {
+// With `blueKey`, a pixel of exactly (0, 0, 255) gets alpha 0 instead of 255.
+__attribute__((target("ssse3"))) size_t shuffle3To4(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&c)[16],
+                                                    bool blueKey = false) {
   const __m128i order = control(c), opaque = _mm_set1_epi32(int(0xFF000000u));
+  const __m128i key = blueKey ? _mm_set1_epi32(0x00FF0000) : _mm_set1_epi32(-1);  // -1: no pixel widens to it
   size_t i = 0;
-  for (; i + 6 <= n; i += 4)
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
-                     _mm_or_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i)), order), opaque));
+  for (; i + 6 <= n; i += 4) {
+    const __m128i rgb = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * i)), order);
+    const __m128i alpha = _mm_andnot_si128(_mm_cmpeq_epi32(rgb, key), opaque);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_or_si128(rgb, alpha));
+  }
   return i;
 }
 
-// Runs `shuffle` over what it can take, then `plain` over the rest.
+// Runs `vectors` over what it can take when `allowed`, then `plain` over the rest.
+template <typename Vectors, typename Plain>
+inline void vectorsThenPlain(bool allowed, const uint8_t* s, uint8_t* d, size_t n, size_t sourceBytes, size_t destBytes,
+                             Vectors vectors, Plain plain) {
+  const size_t done = allowed ? vectors(s, d, n) : 0;
+  plain(s + done * sourceBytes, d + done * destBytes, n - done);
+}
+
 template <typename Shuffle, typename Plain>
 inline void reorder(const uint8_t* s, uint8_t* d, size_t n, size_t sourceBytes, size_t destBytes, Shuffle shuffle, Plain plain) {
-  const size_t done = useSsse3() ? shuffle(s, d, n) : 0;
-  plain(s + done * sourceBytes, d + done * destBytes, n - done);
+  vectorsThenPlain(useSsse3(), s, d, n, sourceBytes, destBytes, shuffle, plain);
+}
+
+// Sixteen-bit pixels, eight at a time in 16-bit lanes (SSE2). widen<at, bits> takes the field
+// of `bits` bits at bit `at` to the top of the lane, where one high multiply by 2^8 + 2^(8-bits)
+// gives its bit replication to 8 bits, (f << (8 - bits)) | (f >> (2 * bits - 8)), for 4 to 8 bits.
+template <int at, int bits>
+inline __m128i widen(__m128i v) {
+  static_assert(bits >= 4 && bits <= 8 && at + bits <= 16);
+  const __m128i top = at + bits == 16 ? v : _mm_slli_epi16(v, 16 - at - bits);
+  const __m128i field = _mm_and_si128(top, _mm_set1_epi16(short(0xFFFF << (16 - bits))));
+  return _mm_mulhi_epu16(field, _mm_set1_epi16(short(256 + (1 << (8 - bits)))));
+}
+// Two bytes per lane: `low` | `high` << 8, each given in the low byte of its lane.
+inline __m128i bytePair(__m128i low, __m128i high) { return _mm_or_si128(low, _mm_slli_epi16(high, 8)); }
+inline __m128i lanes(int value) { return _mm_set1_epi16(short(value)); }
+
+// `channels(v)` gives each lane's R | G << 8 and B | A << 8.
+template <typename Channels>
+size_t sixteenBitPixels(const uint8_t* s, uint8_t* d, size_t n, Channels channels) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const auto [rg, ba] = channels(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * i)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_unpacklo_epi16(rg, ba));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 16), _mm_unpackhi_epi16(rg, ba));
+  }
+  return i;
+}
+
+// A 16-bit format: the vectored channels, then the plain loop over the rest.
+template <typename Channels, typename Plain>
+inline void sixteenBit(const uint8_t* s, uint8_t* d, size_t n, Channels channels, Plain plain) {
+  vectorsThenPlain(useSse2(), s, d, n, 2, 4, [&](auto s_, auto d_, size_t n_) { return sixteenBitPixels(s_, d_, n_, channels); },
+                   plain);
+}
+
+// Each source byte spread over a texel by `rows` (sixteen at a time), with `set` OR'd in.
+__attribute__((target("ssse3"))) size_t spreadBytes(const uint8_t* s, uint8_t* d, size_t n, const uint8_t (&rows)[4][16],
+                                                    uint32_t set) {
+  const __m128i bits = _mm_set1_epi32(int(set));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 16 * k), _mm_or_si128(_mm_shuffle_epi8(v, control(rows[k])), bits));
+  }
+  return i;
+}
+
+// Sixteen-bit channels: (v * 255 + 32767) / 65535 equals (mulhi(v, 65281) + 128) >> 8 for every v.
+size_t unorm16Pixels(const uint8_t* s, uint8_t* d, size_t n) {
+  auto bytes = [](const uint8_t* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mulhi_epu16(v, lanes(65281)), lanes(128)), 8);
+  };
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_packus_epi16(bytes(s + 8 * i), bytes(s + 8 * i + 16)));
+  return i;
+}
+
+// Float channels four at a time by unitFloatToByte's steps: max takes its second operand when the
+// first is NaN. (For every float below 1, f * 255 + 0.5 truncates alike whether or not the
+// multiply and the add are fused.)
+inline __m128i unitFloats(const uint8_t* p) {
+  const __m128 f = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+  const __m128 unit = _mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(unit, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+}
+// Sixteen channel values (0 to 255) of four groups, in order, as bytes.
+inline __m128i packBytes(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+
+size_t rgbaFloatPixels(const uint8_t* s, uint8_t* d, size_t n) {
+  size_t i = 0;
+  for (const uint8_t* p = s; i + 4 <= n; i += 4, p += 64)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i),
+                     packBytes(unitFloats(p), unitFloats(p + 16), unitFloats(p + 32), unitFloats(p + 48)));
+  return i;
+}
+
+__attribute__((target("ssse3"))) size_t rgbFloatPixels(const uint8_t* s, uint8_t* d, size_t n) {
+  const __m128i order = control(kWidenRGB), opaque = _mm_set1_epi32(int(0xFF000000u));
+  size_t i = 0;
+  for (const uint8_t* p = s; i + 4 <= n; i += 4, p += 48) {
+    const __m128i rgb = packBytes(unitFloats(p), unitFloats(p + 16), unitFloats(p + 32), _mm_setzero_si128());
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), _mm_or_si128(_mm_shuffle_epi8(rgb, order), opaque));
+  }
+  return i;
+}
+
+__attribute__((target("ssse3"))) size_t greyFloatPixels(const uint8_t* s, uint8_t* d, size_t n) {
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  size_t i = 0;
+  for (const uint8_t* p = s; i + 16 <= n; i += 16, p += 64) {
+    const __m128i grey = packBytes(unitFloats(p), unitFloats(p + 16), unitFloats(p + 32), unitFloats(p + 48));
+    for (int k = 0; k < 4; ++k)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i + 16 * k),
+                       _mm_or_si128(_mm_shuffle_epi8(grey, control(kGreyRows[k])), opaque));
+  }
+  return i;
 }
 
 // Per-pixel decoders to RGBA8888.
@@ -109,28 +225,52 @@ void fromBGR888(const uint8_t* s, uint8_t* d, size_t n) {
           });
 }
 void fromRGB565(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
-    const uint32_t v = load16(s);
-    put(d, expand5(v & 31), expand6((v >> 5) & 63), expand5(v >> 11), 255);
-  }
+  sixteenBit(
+      s, d, n, [](__m128i v) { return std::pair{bytePair(widen<0, 5>(v), widen<5, 6>(v)), bytePair(widen<11, 5>(v), lanes(255))}; },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) {
+          const uint32_t v = load16(s_);
+          put(d_, expand5(v & 31), expand6((v >> 5) & 63), expand5(v >> 11), 255);
+        }
+      });
 }
 void fromI8(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, ++s, d += 4) put(d, s[0], s[0], s[0], 255);
+  reorder(s, d, n, 1, 4, [](auto s_, auto d_, size_t n_) { return spreadBytes(s_, d_, n_, kGreyRows, 0xFF000000u); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, ++s_, d_ += 4) put(d_, s_[0], s_[0], s_[0], 255);
+          });
 }
 void fromIA88(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) put(d, s[0], s[0], s[0], s[1]);
+  sixteenBit(
+      s, d, n,
+      [](__m128i v) {
+        const __m128i grey = _mm_and_si128(v, lanes(255));
+        return std::pair{bytePair(grey, grey), v};
+      },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) put(d_, s_[0], s_[0], s_[0], s_[1]);
+      });
 }
 void fromA8(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, ++s, d += 4) put(d, 0, 0, 0, s[0]);
+  reorder(s, d, n, 1, 4, [](auto s_, auto d_, size_t n_) { return spreadBytes(s_, d_, n_, kAlphaRows, 0); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, ++s_, d_ += 4) put(d_, 0, 0, 0, s_[0]);
+          });
 }
 // Exactly pure blue is the transparent key.
 void fromRGB888Bluescreen(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 3, d += 4)
-    put(d, s[0], s[1], s[2], (s[0] == 0 && s[1] == 0 && s[2] == 255) ? 0 : 255);
+  reorder(s, d, n, 3, 4, [](auto s_, auto d_, size_t n_) { return shuffle3To4(s_, d_, n_, kWidenRGB, true); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 3, d_ += 4)
+              put(d_, s_[0], s_[1], s_[2], (s_[0] == 0 && s_[1] == 0 && s_[2] == 255) ? 0 : 255);
+          });
 }
 void fromBGR888Bluescreen(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 3, d += 4)
-    put(d, s[2], s[1], s[0], (s[2] == 0 && s[1] == 0 && s[0] == 255) ? 0 : 255);
+  reorder(s, d, n, 3, 4, [](auto s_, auto d_, size_t n_) { return shuffle3To4(s_, d_, n_, kWidenBGR, true); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 3, d_ += 4)
+              put(d_, s_[2], s_[1], s_[0], (s_[2] == 0 && s_[1] == 0 && s_[0] == 255) ? 0 : 255);
+          });
 }
 void fromARGB8888(const uint8_t* s, uint8_t* d, size_t n) {
   for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[1], s[2], s[3], s[0]);
@@ -147,63 +287,141 @@ void fromBGRA8888(const uint8_t* s, uint8_t* d, size_t n) {
           });
 }
 void fromBGRX8888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[2], s[1], s[0], 255);
+  reorder(s, d, n, 4, 4, [](auto s_, auto d_, size_t n_) { return shuffle4To4(s_, d_, n_, kSwapRB, 0xFF000000u); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 4) put(d_, s_[2], s_[1], s_[0], 255);
+          });
 }
 void fromBGR565(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
-    const uint32_t v = load16(s);
-    put(d, expand5(v >> 11), expand6((v >> 5) & 63), expand5(v & 31), 255);
-  }
+  sixteenBit(
+      s, d, n, [](__m128i v) { return std::pair{bytePair(widen<11, 5>(v), widen<5, 6>(v)), bytePair(widen<0, 5>(v), lanes(255))}; },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) {
+          const uint32_t v = load16(s_);
+          put(d_, expand5(v >> 11), expand6((v >> 5) & 63), expand5(v & 31), 255);
+        }
+      });
 }
 void fromBGRX5551(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
-    const uint32_t v = load16(s);
-    put(d, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), 255);
-  }
+  sixteenBit(
+      s, d, n, [](__m128i v) { return std::pair{bytePair(widen<10, 5>(v), widen<5, 5>(v)), bytePair(widen<0, 5>(v), lanes(255))}; },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) {
+          const uint32_t v = load16(s_);
+          put(d_, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), 255);
+        }
+      });
 }
 void fromBGRA4444(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
-    const uint32_t v = load16(s);
-    put(d, expand4((v >> 8) & 15), expand4((v >> 4) & 15), expand4(v & 15), expand4(v >> 12));
-  }
+  sixteenBit(
+      s, d, n,
+      [](__m128i v) { return std::pair{bytePair(widen<8, 4>(v), widen<4, 4>(v)), bytePair(widen<0, 4>(v), widen<12, 4>(v))}; },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) {
+          const uint32_t v = load16(s_);
+          put(d_, expand4((v >> 8) & 15), expand4((v >> 4) & 15), expand4(v & 15), expand4(v >> 12));
+        }
+      });
 }
 void fromBGRA5551(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) {
-    const uint32_t v = load16(s);
-    put(d, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), (v & 0x8000) ? 255 : 0);
-  }
+  sixteenBit(
+      s, d, n,
+      [](__m128i v) {
+        // The top bit, copied across the lane by the arithmetic shift, is the alpha byte.
+        const __m128i alpha = _mm_and_si128(_mm_srai_epi16(v, 15), lanes(0xFF00));
+        return std::pair{bytePair(widen<10, 5>(v), widen<5, 5>(v)), _mm_or_si128(widen<0, 5>(v), alpha)};
+      },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) {
+          const uint32_t v = load16(s_);
+          put(d_, expand5((v >> 10) & 31), expand5((v >> 5) & 31), expand5(v & 31), (v & 0x8000) ? 255 : 0);
+        }
+      });
 }
 void fromUV88(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 2, d += 4) put(d, s[0], s[1], 0, 255);
+  sixteenBit(
+      s, d, n, [](__m128i v) { return std::pair{v, lanes(0xFF00)}; },
+      [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+        for (size_t i = 0; i < n_; ++i, s_ += 2, d_ += 4) put(d_, s_[0], s_[1], 0, 255);
+      });
 }
 void fromUVLX8888(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 4) put(d, s[0], s[1], s[2], 255);
+  reorder(s, d, n, 4, 4, [](auto s_, auto d_, size_t n_) { return shuffle4To4(s_, d_, n_, kKeep, 0xFF000000u); },
+          [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+            for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 4) put(d_, s_[0], s_[1], s_[2], 255);
+          });
 }
+// Half floats eight at a time with F16C, by the same steps as unitFloatToByte: NaN and values up
+// to 0 clamp to 0 (max takes its second operand when the first is NaN), then scale and round.
+__attribute__((target("avx2,f16c"))) inline __m256i halvesToInts(const uint8_t* s) {
+  const __m256 f = _mm256_cvtph_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+  const __m256 unit = _mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+  return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(unit, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+}
+
+// Eight pixels: 64 bytes of halves to 32 bytes of RGBA.
+__attribute__((target("avx2,f16c"))) inline void eightHalfPixels(const uint8_t* s, uint8_t* d) {
+  // The packs interleave pixels 0 2 4 6 | 1 3 5 7; the permutation puts them back in order.
+  const __m256i ab = _mm256_packus_epi32(halvesToInts(s), halvesToInts(s + 16));
+  const __m256i cd = _mm256_packus_epi32(halvesToInts(s + 32), halvesToInts(s + 48));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d),
+                      _mm256_permutevar8x32_epi32(_mm256_packus_epi16(ab, cd), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7)));
+}
+
+__attribute__((target("avx2,f16c"))) void halfPixelsF16c(const uint8_t* s, uint8_t* d, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) eightHalfPixels(s + 8 * i, d + 4 * i);
+  if (i == n) return;
+  uint8_t in[64] = {}, out[32];
+  std::memcpy(in, s + 8 * i, (n - i) * 8);
+  eightHalfPixels(in, out);
+  std::memcpy(d + 4 * i, out, (n - i) * 4);
+}
+
+// Without F16C: the byte of every half, worked out once.
+const std::array<uint8_t, 65536>& halfBytes() {
+  static const std::array<uint8_t, 65536> table = [] {
+    std::array<uint8_t, 65536> t;
+    for (uint32_t h = 0; h < t.size(); ++h) t[h] = unitFloatToByte(halfToFloat(uint16_t(h)));
+    return t;
+  }();
+  return table;
+}
+
 void fromRGBA16161616F(const uint8_t* s, uint8_t* d, size_t n) {
+  if (useAvx2F16c()) return halfPixelsF16c(s, d, n);
+  const std::array<uint8_t, 65536>& byteOf = halfBytes();
   for (size_t i = 0; i < n; ++i, s += 8, d += 4)
-    put(d, unitFloatToByte(halfToFloat(load16(s))), unitFloatToByte(halfToFloat(load16(s + 2))),
-        unitFloatToByte(halfToFloat(load16(s + 4))), unitFloatToByte(halfToFloat(load16(s + 6))));
+    put(d, byteOf[load16(s)], byteOf[load16(s + 2)], byteOf[load16(s + 4)], byteOf[load16(s + 6)]);
 }
 void fromRGBA16161616(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 8, d += 4)
-    put(d, unorm16ToByte(load16(s)), unorm16ToByte(load16(s + 2)), unorm16ToByte(load16(s + 4)),
-        unorm16ToByte(load16(s + 6)));
+  vectorsThenPlain(useSse2(), s, d, n, 8, 4, unorm16Pixels, [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+    for (size_t i = 0; i < n_; ++i, s_ += 8, d_ += 4)
+      put(d_, unorm16ToByte(load16(s_)), unorm16ToByte(load16(s_ + 2)), unorm16ToByte(load16(s_ + 4)),
+          unorm16ToByte(load16(s_ + 6)));
+  });
 }
 // One float channel, shown as grey.
 void fromR32F(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 4, d += 4) {
-    const uint8_t v = unitFloatToByte(loadFloat(s));
-    put(d, v, v, v, 255);
-  }
+  reorder(s, d, n, 4, 4, greyFloatPixels, [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+    for (size_t i = 0; i < n_; ++i, s_ += 4, d_ += 4) {
+      const uint8_t v = unitFloatToByte(loadFloat(s_));
+      put(d_, v, v, v, 255);
+    }
+  });
 }
 void fromRGB323232F(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 12, d += 4)
-    put(d, unitFloatToByte(loadFloat(s)), unitFloatToByte(loadFloat(s + 4)), unitFloatToByte(loadFloat(s + 8)), 255);
+  reorder(s, d, n, 12, 4, rgbFloatPixels, [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+    for (size_t i = 0; i < n_; ++i, s_ += 12, d_ += 4)
+      put(d_, unitFloatToByte(loadFloat(s_)), unitFloatToByte(loadFloat(s_ + 4)), unitFloatToByte(loadFloat(s_ + 8)), 255);
+  });
 }
 void fromRGBA32323232F(const uint8_t* s, uint8_t* d, size_t n) {
-  for (size_t i = 0; i < n; ++i, s += 16, d += 4)
-    put(d, unitFloatToByte(loadFloat(s)), unitFloatToByte(loadFloat(s + 4)), unitFloatToByte(loadFloat(s + 8)),
-        unitFloatToByte(loadFloat(s + 12)));
+  vectorsThenPlain(useSse2(), s, d, n, 16, 4, rgbaFloatPixels, [](const uint8_t* s_, uint8_t* d_, size_t n_) {
+    for (size_t i = 0; i < n_; ++i, s_ += 16, d_ += 4)
+      put(d_, unitFloatToByte(loadFloat(s_)), unitFloatToByte(loadFloat(s_ + 4)), unitFloatToByte(loadFloat(s_ + 8)),
+          unitFloatToByte(loadFloat(s_ + 12)));
+  });
 }
 
 // Encoders from RGBA8888.

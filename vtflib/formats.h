@@ -46,7 +46,12 @@ std::optional<uint64_t> imageBytes(int32_t format, uint64_t width, uint64_t heig
 bool convertImage(const uint8_t* source, uint8_t* dest, uint32_t width, uint32_t height,
                   int32_t sourceFormat, int32_t destFormat);
 
-// Upper bound on the threads one conversion may use; 0 means one per core.
+// Upper bound on the threads one conversion may use; 0 means one per CPU the process may use.
 void setMaxConversionThreads(unsigned threads);
+
+// The threads a conversion that reads and writes `workBytes` in `units` rows (of pixels or of
+// blocks) is split across: about one per 512 KB, no more than the rows, the CPUs of the
+// process's affinity and the upper bound above.
+unsigned conversionThreads(uint64_t workBytes, uint32_t units);
 
 }  // namespace vtf

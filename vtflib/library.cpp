@@ -173,7 +173,7 @@ vlBool vlImageLoadLump(const void* data, vlUInt size, vlBool headerOnly) {
 vlBool vlImageSaveLump(void* data, vlUInt size, vlUInt* written) {
   if (written) *written = 0;
   const vtf::Texture* t = texture();
-  if (!t || !t->bytes) {
+  if (!t || t->bytes.empty()) {
     setError("No texture is loaded.");
     return 0;
   }
@@ -181,7 +181,7 @@ vlBool vlImageSaveLump(void* data, vlUInt size, vlUInt* written) {
     setError("The buffer is too small for the texture.");
     return 0;
   }
-  std::memcpy(data, t->bytes.get(), t->size);
+  std::memcpy(data, t->bytes.data(), t->size);
   if (written) *written = vlUInt(t->size);
   return 1;
 }

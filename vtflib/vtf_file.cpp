@@ -125,7 +125,7 @@ void fillLevels(Texture& t) {
 }
 
 void fillResources(Texture& t, const std::vector<DictionaryEntry>& entries) {
-  const uint8_t* bytes = t.bytes.get();
+  const uint8_t* bytes = t.bytes.data();
   size_t keyValues = 0;
   for (const DictionaryEntry& e : entries) keyValues += (e.type == kResourceKeyValues);
   t.keyValueTexts.reserve(keyValues);  // no reallocation: the resources point into these strings
@@ -265,14 +265,17 @@ std::unique_ptr<Texture> loadTexture(const uint8_t* bytes, uint64_t size, bool h
   if (headerOnly) return t;
   if (!fits(where.imageOffset, *dataBytes, size)) return refuse(reason, "the image data runs past the end of the file");
 
-  t->bytes.reset(new (std::nothrow) uint8_t[size]);
-  if (!t->bytes) return refuse(reason, "out of memory");
-  std::memcpy(t->bytes.get(), bytes, size);
+  try {
+    t->bytes.resize(size);  // not cleared: the copy fills it
+  } catch (const std::bad_alloc&) {
+    return refuse(reason, "out of memory");
+  }
+  std::memcpy(t->bytes.data(), bytes, size);
   t->size = size;
-  t->imageData = t->bytes.get() + where.imageOffset;
+  t->imageData = t->bytes.data() + where.imageOffset;
   t->imageBytes = *dataBytes;
   if (thumbnailPresent) {
-    t->thumbnail = t->bytes.get() + where.thumbnailOffset;
+    t->thumbnail = t->bytes.data() + where.thumbnailOffset;
     t->thumbnailBytes = uint32_t(thumbnailBytes);
   }
   fillLevels(*t);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "large_buffer.h"
+
 namespace vtf {
 
 constexpr uint32_t kFlagEnvmap = 0x4000;
@@ -58,7 +60,7 @@ struct Resource {
 
 // One loaded texture. Pointers point into `bytes`, the one copy of the file.
 struct Texture {
-  std::unique_ptr<uint8_t[]> bytes;
+  platform::ByteBuffer bytes;
   uint64_t size = 0;
   Header header;
   uint32_t faces = 1;

@@ -1,7 +1,8 @@
 // Opening a 4096 x 4096 DXT5 texture to its first drawn frame, step by step: reading the
 // file, loading it into the library, decoding the top level, uploading it with its mipmap
 // chain, drawing one frame. The upload is measured against GLU's own mipmap builder, the
-// reference our halving replaces; the ratio is printed at the end.
+// reference our halving replaces, and a texture with odd sides against the power-of-two one;
+// the ratios are printed at the end.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <benchmark/benchmark.h>
@@ -109,6 +110,18 @@ void BM_UploadOurs(benchmark::State& state) {
   }
 }
 
+// A texture one texel short each way: every level has odd sides and is averaged with three
+// taps a side instead of two.
+void BM_UploadOddSides(benchmark::State& state) {
+  Fixture& f = fixture();
+  if (!f.ok) return state.SkipWithError("no texture library or context");
+  for (auto _ : state) {
+    f.store->upload2D(f.rgba.data(), kSide - 1, kSide - 1, true);
+    viewer::TextureStore::Current c(*f.store);
+    glFinish();
+  }
+}
+
 // Our share of the upload: computing the levels alone.
 void BM_Halve(benchmark::State& state) {
   Fixture& f = fixture();
@@ -167,6 +180,7 @@ BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Halve)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_UploadGlu)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_UploadOurs)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UploadOddSides)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
@@ -183,6 +197,8 @@ int main(int argc, char** argv) {
     total += seconds[step];
   if (ours > 0 && glu > 0) {
     std::printf("upload with our mipmaps / with gluBuild2DMipmaps: %.3f\n", ours / glu);
+    const double odd = seconds["BM_UploadOddSides/iterations:3"];
+    if (odd > 0) std::printf("upload of 4095 x 4095 / of 4096 x 4096: %.3f\n", odd / ours);
     for (const char* step : {"BM_Read/iterations:5", "BM_LoadLump/iterations:5", "BM_Decode/iterations:5",
                              "BM_UploadOurs/iterations:3", "BM_Draw/iterations:5"})
       std::printf("%-28s %5.1f %% of the open\n", step, 100 * seconds[step] / total);

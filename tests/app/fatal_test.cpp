@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "associations.h"
@@ -56,6 +58,44 @@ TEST(FatalStartUp, MissingLibraryEndsWithStatusOneAndLeavesConfigAlone) {
     EXPECT_EQ(config.readAll(), kConfig) << c.text;
     EXPECT_FALSE(QFile::exists(dir.filePath("Config.ini.tmp")));
   }
+}
+
+// Without OpenGL on the display. The run goes on to the process's own exit in a child, so a
+// crash on the way out shows as a signal instead of status 1.
+TEST(FatalStartUp, NoRenderingContextEndsWithStatusOneAndWritesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The child runs this body again from the top: the folder has a fixed name.
+  const QString data = QStringLiteral(MORVANE_TEST_BIN_DIR "/fatal-no-gl");
+  QDir(data).removeRecursively();
+  ASSERT_TRUE(QDir().mkpath(data));
+  const QStringList libraries = {"libhllib.so", "libvtflib.so"};
+  for (const QString& lib : libraries)
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + lib, data + "/" + lib));
+
+  const auto run = [&data] {
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    std::vector<platform::MessageBoxRequest> shown;
+    platform::SetMessageBoxHook([&shown](const platform::MessageBoxRequest& r) {
+      shown.push_back(r);
+      return QMessageBox::Ok;
+    });
+    platform::SetDataFolderOverride(data);
+    char name[] = "Morvane";
+    char platformOption[] = "-platform";
+    char xcb[] = "xcb";
+    char* argv[] = {name, platformOption, xcb, nullptr};
+    const int status = ProgramBlock(3, argv);
+    for (const auto& r : shown)
+      std::fprintf(stderr, "box %d [%s] [%s]\n", int(r.icon), qPrintable(r.caption), qPrintable(r.text));
+    std::fprintf(stderr, "boxes %zu\n", shown.size());
+    std::exit(status);
+  };
+  EXPECT_EXIT(run(), testing::ExitedWithCode(1),
+              "box 3 \\[Fatal error\\] \\[Error creating rendering context!\\]\nboxes 1\n");
+  // Nothing was written beside the libraries: no Config.ini, no half-written copy.
+  const QStringList left = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  EXPECT_EQ(left.join(' ').toStdString(), libraries.join(' ').toStdString());
+  QDir(data).removeRecursively();
 }
 
 TEST(FatalStartUp, SwitchesEndTheRunWithoutAWindow) {

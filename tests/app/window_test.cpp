@@ -11,11 +11,13 @@
 #include <QListWidget>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <sys/stat.h>
 
@@ -37,6 +39,7 @@
 #include "vtf_state.h"
 
 #include "test_files.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -241,10 +244,10 @@ class WindowTest : public QObject {
   void controlPanelKeepsItsPlaceAndVisibility() {
     writeFile(configPath(), "[CONTROL]\r\nLeft=30\r\nTop=40\r\nVisible=1\r\n");
     QVERIFY(start());
-    QVERIFY(Win_ControlPanel->isVisible());
-    QVERIFY(!win_->isVisible());
-    QCOMPARE(Win_ControlPanel->pos(), QPoint(30, 40));
+    QVERIFY(!Win_ControlPanel->isVisible());  // it comes up after the main window
     showWindow();
+    QTRY_VERIFY(Win_ControlPanel->isVisible());
+    QCOMPARE(Win_ControlPanel->pos(), QPoint(30, 40));
     Win_ControlPanel->move(70, 80);
     QTRY_COMPARE(Win_ControlPanel->pos(), QPoint(70, 80));
     win_->close();
@@ -270,12 +273,15 @@ class WindowTest : public QObject {
   }
 
   void unwritableConfigReportsAndKeepsTheOldFile() {
-    if (geteuid() == 0) QSKIP("root may write read-only files");
     const QByteArray old = "[FORM]\r\nWidth=640\r\n";
     writeFile(configPath(), old);
     QFile(configPath()).setPermissions(QFile::ReadOwner);
     QVERIFY(start());
-    stop();
+    {
+      const UnprivilegedScope user({data_->path().toStdString()});
+      QVERIFY2(user.ok(), user.error().c_str());
+      stop();
+    }
     QCOMPARE(readFile(configPath()), old);
     QVERIFY(!shown_.empty());
     QVERIFY(shown_.back().text.startsWith(QStringLiteral("Unable to write to ")));
@@ -309,6 +315,23 @@ class WindowTest : public QObject {
     QVERIFY(!win_->isVisible());
   }
 
+  // A close request while the browser lists is kept, not lost as input: the window closes, with
+  // its closing question, once the listing is over.
+  void closeDuringAListingClosesAfterIt() {
+    QVERIFY(start());
+    showWindow();
+    modifiedMaterial();
+    answer_ = QMessageBox::No;
+    BusyLoading = true;
+    win_->close();
+    QTest::qWait(50);
+    QVERIFY(win_->isVisible());
+    QVERIFY(shown_.empty());  // no question while input is dropped
+    BusyLoading = false;
+    QTRY_VERIFY(!win_->isVisible());
+    QCOMPARE(shown_.size(), size_t(1));
+  }
+
   // ---------------------------------------------------------------- file dialogs
 
   void fileDialogsKeepTheirContract() {
@@ -332,7 +355,7 @@ class WindowTest : public QObject {
     answerFileDialog(folder.filePath(QStringLiteral("brick")), 2, true);
     QVERIFY(ExecuteSaveDialog(name, filter, index));
     QCOMPARE(index, 2);
-    QCOMPARE(name, folder.filePath(QStringLiteral("brick")));
+    QCOMPARE(name, folder.filePath(QStringLiteral("brick.bmp")));
 
     const QString material = folder.filePath(QStringLiteral("Wall.VMT"));
     writeFile(material, "\"UnlitGeneric\"");
@@ -343,6 +366,50 @@ class WindowTest : public QObject {
     win_->VV_ClickEvent(2);
     QVERIFY(!win_->VexaEditor->isHidden());
     QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - Wall.VMT"));
+  }
+
+  // Open, Save As, Insert path and the HTML export open in the shown document's folder, else
+  // in the browser's, never in the process's working folder.
+  void fileDialogsStartInTheDocumentsFolder() {
+    QVERIFY(start());
+    showWindow();
+    QTemporaryDir texture, material, browser;
+    const QString home = QDir::homePath();
+    const struct {
+      const char* what;
+      int mode;  // 0 nothing shown, 1 editor, 2 display
+      QString textureFolder, materialFile, browserFolder, expected;
+      std::vector<int> tags;
+    } rows[] = {
+        {"texture from disk", 2, texture.path() + '/', {}, browser.path() + '/', texture.path(), {2, 4}},
+        {"texture from a package", 2, {}, {}, browser.path() + '/', browser.path(), {2, 4}},
+        {"material from disk", 1, {}, material.filePath("wall.vmt"), browser.path() + '/', material.path(), {2, 4, 18, 19}},
+        {"material from a package", 1, {}, {}, browser.path() + '/', browser.path(), {4, 18}},
+        {"nothing shown", 0, {}, {}, browser.path() + '/', browser.path(), {2}},
+        {"the drive list", 0, {}, {}, {}, home, {2}},
+    };
+    for (const auto& r : rows) {
+      win_->InterfaceProc(uint8_t(r.mode));
+      VTFState.Loaded = r.mode == 2;
+      VTFState.FilePath = r.textureFolder;
+      VTFState.FileName = QStringLiteral("t.vtf");
+      VMTState.FileName = r.materialFile;
+      CurrentPath = r.browserFolder;
+      for (int tag : r.tags) {
+        QString opened;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+          if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+          }
+        });
+        poll.start(20);
+        win_->VV_ClickEvent(tag);
+        QVERIFY2(opened == QDir(r.expected).absolutePath(),
+                 qPrintable(QStringLiteral("%1, tag %2: %3").arg(r.what).arg(tag).arg(opened)));
+      }
+    }
   }
 
   // ---------------------------------------------------------------- layout
@@ -778,6 +845,91 @@ class WindowTest : public QObject {
     QCOMPARE(view->Look(), 1);
   }
 
+  // F10 and Alt with a caption's first letter open the bar's menus and windows from wherever the
+  // focus is, the menu's first item selected; Left and Right go on to the neighbouring menu.
+  void menuBarKeys() {
+    QVERIFY(start());
+    showWindow();
+    QWidget* display = win_->VexaDisplay;
+    QWidget* list = win_->VexaFileList;
+    QWidget* editor = win_->VexaEditor;
+    VTFState.Loaded = true;  // Copy and Animation enabled
+    VTFState.FrameCount = 3;
+    const struct {
+      QWidget* focus;
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      std::vector<Qt::Key> inMenus;  // keys typed into each menu as it opens
+      QStringList expected;          // "menu:selected item" or a window's name
+    } rows[] = {
+        {display, Qt::Key_F10, {}, {}, {"PM_File:PMI_001"}},
+        {editor, Qt::Key_F10, {}, {}, {"PM_File:PMI_001"}},
+        {list, Qt::Key_E, Qt::AltModifier, {}, {"PM_Editor:PMI_5"}},
+        {editor, Qt::Key_V, Qt::AltModifier, {}, {"PM_View:PMI_01"}},
+        {display, Qt::Key_F, Qt::AltModifier, {}, {"PM_File:PMI_001"}},
+        {list, Qt::Key_C, Qt::AltModifier, {}, {"Win_Configurations"}},
+        {editor, Qt::Key_A, Qt::AltModifier, {}, {"Window_About"}},
+        {display, Qt::Key_F10, {}, {Qt::Key_Right, Qt::Key_Right, Qt::Key_Right},
+         {"PM_File:PMI_001", "PM_Editor:PMI_5", "PM_View:PMI_01", "PM_File:PMI_001"}},
+        {list, Qt::Key_F10, {}, {Qt::Key_Left}, {"PM_File:PMI_001", "PM_View:PMI_01"}},
+        // Right on a submenu's item opens the submenu, not the next bar menu.
+        {display, Qt::Key_V, Qt::AltModifier, {Qt::Key_Up, Qt::Key_Right}, {"PM_View:PMI_08"}},
+        {display, Qt::Key_F10, Qt::ControlModifier, {}, {}},
+        {editor, Qt::Key_X, Qt::AltModifier, {}, {}},
+    };
+    for (const auto& r : rows) {
+      win_->InterfaceProc(r.focus == editor ? 1 : 2);
+      win_->VexaEditor->setReadOnly(true);  // nothing typed lands in the text
+      win_->activateWindow();
+      QVERIFY(QTest::qWaitForWindowActive(win_.get()));
+      r.focus->setFocus();
+      QTRY_VERIFY(r.focus->hasFocus());
+      QStringList seen;
+      size_t typed = 0;
+      QPointer<QMenu> current;  // the bar menu of the last entry
+      const auto entry = [](QMenu* menu) {
+        return menu->objectName() + ':' + (menu->activeAction() ? menu->activeAction()->objectName() : QString());
+      };
+      QTimer poll;
+      connect(&poll, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        auto* menu = qobject_cast<QMenu*>(popup);
+        if (menu && menu->parentWidget() == win_.get()) {
+          if (menu != current) seen << entry(menu);
+          current = menu;
+          if (typed < r.inMenus.size()) {
+            QTest::keyClick(menu, r.inMenus[typed++]);
+            if (menu->isVisible()) seen.last() = entry(menu);
+            else current = nullptr;
+          } else {
+            menu->close();
+            current = nullptr;
+          }
+        } else if (popup) {
+          popup->close();  // a submenu
+        } else if (QWidget* modal = QApplication::activeModalWidget()) {
+          seen << modal->objectName();
+          modal->close();
+        }
+      });
+      poll.start(30);
+      QTest::keyClick(r.focus, r.key, r.modifiers);
+      QTest::qWait(300);
+      QTRY_VERIFY2(seen == r.expected, qPrintable(seen.join(' ')));
+      QVERIFY(!QApplication::activePopupWidget() && !QApplication::activeModalWidget());
+    }
+    win_->VexaEditor->setReadOnly(false);
+
+    // While Alt is held the key letters are underlined, and only then.
+    const QImage plain = win_->MIB_View->picture();
+    QTest::keyPress(display, Qt::Key_Alt, Qt::AltModifier);
+    const QImage marked = win_->MIB_View->picture();
+    QVERIFY(marked != plain);
+    QCOMPARE(marked.copy(0, 0, marked.width(), marked.height() / 2), plain.copy(0, 0, plain.width(), plain.height() / 2));
+    QTest::keyRelease(display, Qt::Key_Alt);
+    QCOMPARE(win_->MIB_View->picture(), plain);
+  }
+
   void pressOnTheOpenMenusButtonOnlyClosesIt() {
     QVERIFY(start());
     showWindow();
@@ -830,10 +982,12 @@ class WindowTest : public QObject {
     QCOMPARE(CurrentPath, listed);
     QVERIFY(win_->VexaEditor->isHidden() && win_->VexaDisplay->isHidden());
 
+    // One that does not load is named, with the reason, on the empty display.
     win_->WMDropFiles(folder.filePath("B.VTF"));
     QCOMPARE(CurrentPath, folder.path() + '/');
-    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
-    QVERIFY(win_->VexaDisplay->isHidden());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - B.VTF"));
+    QVERIFY(!win_->VexaDisplay->isHidden() && !VTFState.Loaded);
+    QVERIFY(win_->VV_FailureText().startsWith(QStringLiteral("Cannot open file \"B.VTF\"\n")));
 
     win_->WMDropFiles(folder.filePath("a.vmt"));
     QVERIFY(!win_->VexaEditor->isHidden());
@@ -911,6 +1065,37 @@ class WindowTest : public QObject {
     QTRY_VERIFY(win_->VexaFileList->hasFocus());
     wheel(win_->VexaFileList->viewport(), 120);
     QCOMPARE(View3D.Distance, -6.0f);
+  }
+
+  // A wheel meant for an open menu, from the bar or the display's own, never zooms the view.
+  void wheelOverAnOpenMenuLeavesTheView() {
+    QVERIFY(start());
+    showWindow();
+    win_->InterfaceProc(2);
+    win_->VexaDisplay->setFocus();
+    QTRY_VERIFY(win_->VexaDisplay->hasFocus());
+    View3D.Mode3D = true;
+    // A wheel as the window system brings it: to the top-level window under the pointer.
+    const auto wheel = [](QWindow* window, QPoint global) {
+      const QPointF at = window->mapFromGlobal(global);
+      QWheelEvent event(at, global, QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, true);
+      QApplication::sendEvent(window, &event);
+    };
+    const QPoint overDisplay = win_->VexaDisplay->mapToGlobal(win_->VexaDisplay->rect().center());
+    View3D.Distance = -6.0f;
+    wheel(win_->windowHandle(), overDisplay);
+    QVERIFY(View3D.Distance != -6.0f);  // no menu: the wheel zooms
+
+    for (QMenu* menu : {win_->PM_File, win_->PM_View, win_->PM_Vewer}) {
+      menu->popup(win_->VexaDisplay->mapToGlobal(QPoint(20, 20)));
+      QTRY_VERIFY(menu->isVisible());
+      View3D.Distance = -6.0f;
+      wheel(menu->windowHandle(), menu->mapToGlobal(menu->rect().center()));
+      wheel(win_->windowHandle(), overDisplay);
+      QCOMPARE(View3D.Distance, -6.0f);
+      menu->close();
+      QTRY_VERIFY(!menu->isVisible());
+    }
   }
 
   void opensARealTextureAndRoutesItsCommands() {

@@ -41,7 +41,9 @@ void fileReleaseStream(HLItem*, HLStream* stream) {
 }
 hlBool streamOpen(HLStream* stream, hlUInt) {
   ++lib->calls.streamOpens;
-  return reinterpret_cast<FakeStream*>(stream)->item->failOpen ? 0 : 1;
+  if (!reinterpret_cast<FakeStream*>(stream)->item->failOpen) return 1;
+  lib->lastError = "the archive is missing";
+  return 0;
 }
 void streamClose(HLStream*) { ++lib->calls.streamCloses; }
 hlUInt streamRead(HLStream* stream, void* data, hlUInt bytes) {
@@ -66,8 +68,11 @@ void deletePackage(hlUInt id) { lib->calls.deleted.push_back(id); }
 hlBool packageOpenFile(const char* name, hlUInt) {
   ++lib->calls.opens;
   lib->calls.openedFile = name;
-  return lib->failOpenFile ? 0 : 1;
+  if (!lib->failOpenFile) return 1;
+  lib->lastError = "vpk: bad tree";
+  return 0;
 }
+const char* getString(hlInt option) { return option == 1 ? lib->lastError.c_str() : ""; }
 HLItem* packageGetRoot() { return lib->noRoot ? nullptr : lib->root.handle(); }
 HLItem* itemGetParent(HLItem* item) { return item && of(item)->parent ? of(item)->parent->handle() : nullptr; }
 
@@ -114,6 +119,7 @@ FakePackageLibrary::FakePackageLibrary() {
   HLLibProcs.hlPackageOpenFile = packageOpenFile;
   HLLibProcs.hlPackageGetRoot = packageGetRoot;
   HLLibProcs.hlItemGetParent = itemGetParent;
+  HLLibProcs.hlGetString = getString;
 }
 
 FakePackageLibrary::~FakePackageLibrary() {

@@ -38,6 +38,7 @@ struct FakePackageLibrary {
   FakeCalls calls;
   bool failCreate = false, failBind = false, failOpenFile = false;
   bool noRoot = false;  // hlPackageGetRoot gives nil
+  std::string lastError;  // the reason hlGetString gives
 
   FakePackageLibrary();   // points HLLibProcs here and resets Package
   ~FakePackageLibrary();  // empties HLLibProcs again

@@ -17,7 +17,7 @@ struct FakeHost : BrowserHost {
   bool shown = true, filterVMT = true, busy = false;
   QString path;
   BrowserRows packageList;
-  std::vector<uint8_t> buffer;
+  platform::ByteBuffer buffer;
   bool keepMaterial = false;  // the user cancels the save prompt
   bool materialOpen = true, textureOpen = true;
   std::vector<std::string> log;
@@ -50,11 +50,17 @@ struct FakeHost : BrowserHost {
     log.push_back("close texture");
     textureOpen = false;
   }
-  std::vector<uint8_t>& FileBuffer() override { return buffer; }
+  platform::ByteBuffer& FileBuffer() override { return buffer; }
   std::string bufferText() const { return std::string(buffer.begin(), buffer.end()); }
-  void OpenMaterialFromBuffer() override {
-    log.push_back("material " + bufferText());
+  void OpenMaterialFromBuffer(const QString& name) override {
+    log.push_back("material " + name.toStdString() + " " + bufferText());
     materialOpen = true;
+  }
+  void OpenFailed(const QString& name, const QString& reason) override {
+    log.push_back("failed " + name.toStdString() + ": " + reason.toStdString());
+  }
+  void PackageFailed(const QString& name, const QString& reason) override {
+    log.push_back(std::string(busy ? "busy " : "") + "box " + name.toStdString() + ": " + reason.toStdString());
   }
   void OpenTextureFromBuffer(const QString& name) override {
     log.push_back("texture " + name.toStdString() + " " + bufferText());
@@ -230,7 +236,8 @@ TEST_F(PackageNavigation, OpeningItems) {
   host.log.clear();
   host.pick("<skin.vmt");
   nav.Click();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture", "material \"LightmappedGeneric\""}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"close material", "close texture", "material skin.vmt \"LightmappedGeneric\""}));
 
   // The user keeps a modified material: nothing else happens.
   host.log.clear();
@@ -241,25 +248,46 @@ TEST_F(PackageNavigation, OpeningItems) {
   EXPECT_EQ(host.log, std::vector<std::string>{"close material"});
   EXPECT_TRUE(host.textureOpen);
 
-  // An empty item closes both documents and opens nothing.
+  // An empty item closes both documents, opens nothing and says so.
   host.keepMaterial = false;
   enter("*deep");
   host.log.clear();
   fake.calls = {};
   host.pick(">empty.vtf");
   nav.Click();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture", "failed empty.vtf: The file is empty."}));
   EXPECT_FALSE(host.textureOpen);
   EXPECT_FALSE(host.materialOpen);
   EXPECT_EQ(fake.calls.reads, 0);
 }
 
-TEST_F(PackageNavigation, AFailedStreamOpensNothing) {
+TEST_F(PackageNavigation, AFailedStreamOpensNothingAndSaysWhy) {
   fake.root.children[2]->failOpen = true;
   host.pick(">rock.vtf");
   nav.Click();
-  EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture"}));
+  EXPECT_EQ(host.log,
+            (std::vector<std::string>{"close material", "close texture", "failed rock.vtf: the archive is missing"}));
   EXPECT_TRUE(host.buffer.empty());
+}
+
+// Leaving for a disk folder, even the one holding the package, shows that folder's own rows
+// with the package closed; one that has gone gives the drive list.
+TEST_F(PackageNavigation, GoingToADiskFolderLeavesThePackage) {
+  enter("*deep");
+  nav.GoToFolder(root + "games");
+  EXPECT_FALSE(Package.Opened);
+  EXPECT_EQ(fake.calls.deleted.size(), 1u);
+  EXPECT_EQ(host.path, root + "games/");
+  EXPECT_NE(host.rowOf("#pak01.vpk"), -1);
+  EXPECT_EQ(host.rowOf("*deep"), -1);
+  for (const BrowserRow& row : host.rows) EXPECT_EQ(row.ItemIndex, -1) << row.Text.toStdString();
+
+  enter("#pak01.vpk");
+  ASSERT_TRUE(Package.Opened);
+  nav.GoToFolder(root + "gone");
+  EXPECT_FALSE(Package.Opened);
+  EXPECT_EQ(host.path, "");
+  EXPECT_EQ(host.selectedText(), "*/");
 }
 
 TEST_F(PackageNavigation, LeavingWhenTheHoldingFolderHasGone) {
@@ -270,14 +298,25 @@ TEST_F(PackageNavigation, LeavingWhenTheHoldingFolderHasGone) {
   EXPECT_EQ(host.selectedText(), "*/");
 }
 
-TEST_F(Navigation, APackageThatWontOpenLeavesTheFolder) {
+TEST_F(Navigation, RelistingAFolderThatHasGoneGivesTheDriveList) {
+  nav.SetDir(root + "games/maps");
+  ASSERT_TRUE(QDir(root + "games").removeRecursively());
+  EXPECT_FALSE(nav.UpdateFileList());
+  EXPECT_EQ(host.path, "");
+  EXPECT_EQ(host.selectedText(), "*/");
+}
+
+TEST_F(Navigation, APackageThatWontOpenLeavesTheFolderAndSaysWhy) {
   nav.SetDir(root + "games");
   const BrowserRows before = host.rows;
   fake.failOpenFile = true;
+  host.log.clear();
   enter("#pak01.vpk");
   EXPECT_FALSE(Package.Opened);
   EXPECT_EQ(host.rows, before);
   EXPECT_EQ(host.path, root + "games/");
+  // The box comes after the listing, when input reaches it.
+  EXPECT_EQ(host.log, (std::vector<std::string>{"focus list", "box pak01.vpk: vpk: bad tree"}));
   // One that opens without a root to list is closed again: rows and mode stay in step.
   fake.failOpenFile = false;
   fake.noRoot = true;

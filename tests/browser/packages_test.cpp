@@ -207,7 +207,7 @@ TEST_F(PackageWalk, ReadingItems) {
     item.failOpen = c.failOpen;
     item.shortBy = c.shortBy;
     fake.calls = {};
-    std::vector<uint8_t> buffer{'o', 'l', 'd'};
+    platform::ByteBuffer buffer{'o', 'l', 'd'};
     EXPECT_EQ(ZIP_ReadFile(item.handle(), buffer), c.size);
     EXPECT_EQ(std::string(buffer.begin(), buffer.end()), c.size ? c.data : "");
     EXPECT_EQ(fake.calls.reads, c.reads);
@@ -222,7 +222,7 @@ TEST_F(PackageWalk, ItemsAreReadByTheirRecordedIndex) {
   openPackage();
   ASSERT_EQ(list.size(), 2u);
   HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(list[1].ItemIndex));
-  std::vector<uint8_t> buffer;
+  platform::ByteBuffer buffer;
   ASSERT_EQ(ZIP_ReadFile(item, buffer), 7u);
   EXPECT_EQ(std::string(buffer.begin(), buffer.end()), "texture");
 }

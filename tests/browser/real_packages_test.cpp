@@ -28,7 +28,7 @@ std::string readRow(const BrowserRows& rows, const QString& text) {
   const int row = rowOf(rows, text);
   if (row < 0) return "<no row>";
   HLItem* item = HLLibProcs.hlFolderGetItem(Package.Folder, static_cast<hlUInt>(rows[row].ItemIndex));
-  std::vector<uint8_t> bytes;
+  platform::ByteBuffer bytes;
   ZIP_ReadFile(item, bytes);
   return std::string(bytes.begin(), bytes.end());
 }

@@ -5,19 +5,24 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QMimeData>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
 #include "browser_state.h"
+#include "dialogs.h"
 #include "file_list.h"
+#include "main_window_test.h"
 #include "message_box.h"
 #include "pkgwriter.h"
 #include "system.h"
+#include "test_files.h"
 #include "texlib.h"
 #include "vantor.h"
 #include "vmt_state.h"
@@ -36,40 +41,17 @@ QString fixture(const char* rel) { return QStringLiteral(MORVANE_FIXTURES_DIR "/
 
 }  // namespace
 
-class BrowserWindowTest : public QObject {
+class BrowserWindowTest : public MainWindowTest {
   Q_OBJECT
 
  private:
-  std::unique_ptr<QTemporaryDir> data_, files_;
-  std::unique_ptr<TWin_Vantor> win_;
+  std::unique_ptr<QTemporaryDir> files_;
   QMessageBox::StandardButton answer_ = QMessageBox::No;
   int asked_ = 0;
   QString root_;
   pkgw::Bytes texture_;
   bool realTexture_ = false;  // a sample texture the viewer can show
 
-  QListWidget* list() const { return win_->VexaFileList; }
-  int rowOf(const QString& text) const {
-    for (int i = 0; i < list()->count(); ++i)
-      if (list()->item(i)->text() == text) return i;
-    return -1;
-  }
-  QString selectedText() const { return list()->currentItem() ? list()->currentItem()->text() : QString(); }
-  QPoint windowPointOf(int row) const {
-    list()->scrollToItem(list()->item(row));
-    const QPoint inViewport = list()->visualItemRect(list()->item(row)).center();
-    return list()->viewport()->mapTo(win_.get(), inViewport);
-  }
-  void click(const QString& text) {
-    const int row = rowOf(text);
-    QVERIFY2(row >= 0, qPrintable(text));
-    QTest::mouseClick(win_->windowHandle(), Qt::LeftButton, {}, windowPointOf(row));
-  }
-  void doubleClick(const QString& text) {
-    const int row = rowOf(text);
-    QVERIFY2(row >= 0, qPrintable(text));
-    QTest::mouseDClick(win_->windowHandle(), Qt::LeftButton, {}, windowPointOf(row));
-  }
   void shot(const char* name) {
     const QString folder = qEnvironmentVariable("MORVANE_SHOTS");
     if (folder.isEmpty()) return;
@@ -79,12 +61,9 @@ class BrowserWindowTest : public QObject {
 
  private slots:
   void init() {
-    data_ = std::make_unique<QTemporaryDir>();
+    makeDataFolder();
     files_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(data_->isValid() && files_->isValid());
-    for (const char* lib : {"libvtflib.so", "libhllib.so"})
-      QVERIFY(QFile::copy(QStringLiteral(MORVANE_DATA_DIR "/") + lib, data_->filePath(lib)));
-    platform::SetDataFolderOverride(data_->path());
+    QVERIFY(files_->isValid());
     platform::SetMessageBoxHook([this](const platform::MessageBoxRequest&) {
       ++asked_;
       return answer_;
@@ -126,13 +105,7 @@ class BrowserWindowTest : public QObject {
   }
 
   void cleanup() {
-    if (win_) win_->close();
-    win_.reset();
-    VTFLib_Free();
-    HLLib_Free();
-    platform::SetMessageBoxHook({});
-    platform::SetDataFolderOverride({});
-    data_.reset();
+    closeWindow();
     files_.reset();
   }
 
@@ -205,22 +178,33 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(selectedText(), QStringLiteral("*f1299"));
     doubleClick("*f1299");
     QCOMPARE(ListRows(list()), (BrowserRows{{"*..", -1}, {">a.vtf", 0}}));
+    click(">a.vtf");
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - a.vtf"));
     doubleClick("*..");
     QCOMPARE(list()->currentRow(), 300);
 
-    // A material out of the package: editor shown, untitled, caption as it was.
-    const QString caption = win_->windowTitle();
+    // A material out of the package after a texture: editor shown, without a file name, named
+    // in the caption.
     click("<skin.vmt");
     QVERIFY(!win_->VexaEditor->isHidden());
     QCOMPARE(win_->VexaEditor->toPlainText(), QStringLiteral("\"VertexLitGeneric\"\n{\n\t\"$basetexture\" \"rock\"\n}"));
     QVERIFY(VMTState.FileName.isEmpty());
-    QCOMPARE(win_->windowTitle(), caption);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - skin.vmt"));
+    // Save As proposes that name, and a cancelled one leaves the caption on it.
+    QString proposed;
+    onNextDialog<QFileDialog>([&](QFileDialog* d) {
+      proposed = QFileInfo(d->selectedFiles().value(0)).fileName();
+      d->reject();
+    });
+    win_->VV_ClickEvent(4);
+    QCOMPARE(proposed, QStringLiteral("skin.vmt"));
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - skin.vmt"));
 
     // A texture listed after other files opens its own item.
     doubleClick("*rock");
     QCOMPARE(ListRows(list()), (BrowserRows{{"*..", -1}, {">empty.vtf", 0}, {">rock.vtf", 1}}));
     click(">rock.vtf");
-    QCOMPARE(FileBuffer.Bytes, std::vector<uint8_t>(texture_.begin(), texture_.end()));
+    QCOMPARE(FileBuffer.Bytes, platform::ByteBuffer(texture_.begin(), texture_.end()));
     QCOMPARE(VTFState.FileName, QStringLiteral("rock.vtf"));
     QVERIFY(VTFState.FilePath.isEmpty());
     if (realTexture_) {
@@ -230,14 +214,12 @@ class BrowserWindowTest : public QObject {
     }
     shot("4-package-texture");
 
-    // An empty item closes both documents and leaves caption and mode.
-    const QString before = win_->windowTitle();
-    const bool displayShown = !win_->VexaDisplay->isHidden();
+    // An empty item closes both documents and says so.
     click(">empty.vtf");
     QVERIFY(FileBuffer.Bytes.empty());
     QVERIFY(!VTFState.Loaded);
-    QCOMPARE(win_->windowTitle(), before);
-    QCOMPARE(!win_->VexaDisplay->isHidden(), displayShown);
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - empty.vtf"));
+    QCOMPARE(win_->VV_FailureText(), QStringLiteral("Cannot open file \"empty.vtf\"\nThe file is empty."));
 
     // Up twice: the folder row again, then out of the package onto row 0.
     doubleClick("*..");
@@ -251,6 +233,66 @@ class BrowserWindowTest : public QObject {
     QCOMPARE(list()->currentRow(), 0);
     QVERIFY(rowOf("#pak01_dir.vpk") >= 0);
     shot("5-back");
+  }
+
+  // Opening a file from disk while a package is shown leaves the package: the browser then
+  // works as after a start in the file's folder, here the very folder holding the package.
+  void openingByPathLeavesThePackage_data() {
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("File > Open") << true;
+    QTest::newRow("dropped file") << false;
+  }
+  void openingByPathLeavesThePackage() {
+    QFETCH(bool, dialog);
+    QVERIFY(pkgw::saveFile((root_ + "game/stone.vtf").toStdString(), texture_));
+    win_->VV_SetDir(root_ + "game");
+    doubleClick("#pak01_dir.vpk");
+    doubleClick("*materials");
+    QVERIFY(Package.Opened);
+
+    const QString brick = root_ + "game/brick.vtf";
+    if (dialog) {
+      bool answered = false;
+      onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, brick); }, &answered);
+      win_->Item(QStringLiteral("PMI_002"))->trigger();
+      QVERIFY(answered);
+    } else {
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(brick)});
+      const QPoint at(win_->width() / 2, win_->height() / 2);
+      QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(win_.get(), &enter);
+      QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+      QApplication::sendEvent(win_.get(), &drop);
+    }
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - brick.vtf"));
+    QVERIFY(!Package.Opened);
+    QCOMPARE(CurrentPath, root_ + "game/");
+    QCOMPARE(ListRows(list()), (BrowserRows{{"*..", -1}, {"*#x", -1}, {"<brick.vmt", -1}, {">brick.vtf", -1},
+                                            {"*maps", -1}, {"#pak01_dir.vpk", -1}, {">stone.vtf", -1}}));
+
+    click(">stone.vtf");
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - stone.vtf"));
+    if (realTexture_) {
+      QVERIFY(VTFState.Loaded);
+      QCOMPARE(VTFState.FilePath + VTFState.FileName, root_ + "game/stone.vtf");
+    }
+    doubleClick("*..");
+    QCOMPARE(CurrentPath, root_);
+    QCOMPARE(selectedText(), QStringLiteral("*game"));
+    QVERIFY(!Package.Opened);
+  }
+
+  // A first argument that is no file and a stored folder that has gone: the top level.
+  void aStaleFolderAtStartGivesTheDriveList() {
+    win_.reset();
+    writeFile(data_->filePath("Config.ini"), "[PATHS]\r\nCurrent=" + QFile::encodeName(root_) + "gone/\r\n");
+    win_ = std::make_unique<TWin_Vantor>();
+    QVERIFY(win_->FormCreate({root_ + "nothing.vtf"}));
+    QCOMPARE(CurrentPath, QString());
+    QVERIFY(list()->count() > 0);
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("*/"));
+    QCOMPARE(list()->currentRow(), 0);
   }
 
   void cancellingTheSavePromptKeepsBothDocuments() {

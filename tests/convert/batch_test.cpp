@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <filesystem>
+#include <map>
 
 #include "batch.h"
 #include "test_support.h"
@@ -124,28 +125,51 @@ TEST_F(FolderScan, AMissingOrUnreadableFolderAddsNothing) {
   EXPECT_TRUE(scan(root_ / "wood/notes.txt").isEmpty());
 }
 
-// A run over a converter that records its calls and fails where told.
+// A run over a stand-in for the engine: it records its calls, fails where told, and writes
+// `images` files (1 unless told) named as the engine names them, each holding its source's path.
 class Run : public ::testing::Test {
  protected:
   struct Call {
     QString file, outDir, base;
     uint8_t format;
   };
-  BatchRun::Converter recorder(QSet<QString> failing = {}) {
-    return [this, failing](const QString& file, const QString& outDir, const QString& base, uint8_t format,
-                           QString& error) {
+  BatchRun::Converter engine(QSet<QString> failing = {}, QHash<QString, int> images = {}) {
+    return [this, failing, images](const QString& file, const QString& outDir, const QString& base, uint8_t format,
+                                   const ExportTargets& targets, QString& error) {
       calls_.append({file, outDir, base, format});
       if (failing.contains(file)) {
         error = "not a texture";
         return false;
       }
       if (file.endsWith("throws.vtf")) throw std::runtime_error("disk on fire");
-      return true;
+      const ExportFiles files(outDir.toStdString(), base.toStdString(), format, uint32_t(images.value(file, 1)), 1, 1);
+      std::string why;
+      bool written = targets.claim(files, why);
+      for (uint64_t i = 0; written && i < files.size(); ++i) {
+        written = targets.prepare(files[i], why);
+        if (!written) break;
+        const QByteArray source = file.toUtf8();
+        writeBytes(files[i], {source.begin(), source.end()});
+        targets.written(files[i]);
+      }
+      if (!written) error = QString::fromStdString(why);
+      return written;
     };
   }
   void runToEnd(BatchRun& run) {
     for (int guard = 0; !run.finished() && guard < 100; ++guard) run.step();
   }
+  // Every file under a folder, by its path below it, with the source it holds.
+  static std::map<std::string, std::string> filesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      if (entry.is_regular_file()) {
+        const auto bytes = readBytes(entry.path());
+        files[std::filesystem::relative(entry.path(), folder)] = std::string(bytes.begin(), bytes.end());
+      }
+    return files;
+  }
+  std::map<std::string, std::string> onDisk() const { return filesIn(out_.path()); }
   ScratchFolder out_;
   QList<Call> calls_;
 };
@@ -155,7 +179,7 @@ TEST_F(Run, ConvertsEveryRowIntoItsFolder) {
   BatchRun run({{{"", "/src/a.vtf"}, {"wood/old", "/src/wood/old/b.vtf"}, {"wood", "/src/wood/c.d.vtf"}},
                 "  " + out + "/  ",
                 2},
-               recorder());
+               engine());
   EXPECT_EQ(run.count(), 3);
   runToEnd(run);
   EXPECT_EQ(run.done(), 3);
@@ -165,12 +189,14 @@ TEST_F(Run, ConvertsEveryRowIntoItsFolder) {
   EXPECT_EQ(calls_[1].outDir, out + "/wood/old");
   EXPECT_EQ(calls_[2].base, "c.d");
   EXPECT_EQ(calls_[2].format, 2);
-  EXPECT_TRUE(QDir(out + "/wood/old").exists());
+  const std::map<std::string, std::string> expected = {
+      {"a.tga", "/src/a.vtf"}, {"wood/old/b.tga", "/src/wood/old/b.vtf"}, {"wood/c.d.tga", "/src/wood/c.d.vtf"}};
+  EXPECT_EQ(onDisk(), expected);
 }
 
 TEST_F(Run, AFailedRowIsListedAndTheRunGoesOn) {
   BatchRun run({{{"", "/s/a.vtf"}, {"", "/s/bad.vtf"}, {"", "/s/throws.vtf"}, {"", "/s/d.vtf"}}, q(out_.path()), 0},
-               recorder({"/s/bad.vtf"}));
+               engine({"/s/bad.vtf"}));
   runToEnd(run);
   ASSERT_EQ(run.failures().size(), 2);
   EXPECT_EQ(run.failures()[0].row, 1);
@@ -181,14 +207,88 @@ TEST_F(Run, AFailedRowIsListedAndTheRunGoesOn) {
   EXPECT_EQ(calls_.size(), 4);
 }
 
+TEST_F(Run, AFolderIsMadeOnlyForARowThatWritesIntoIt) {
+  BatchRun run({{{"bad", "/s/bad/x.vtf"}, {"good", "/s/good/y.vtf"}}, q(out_.path()), 2}, engine({"/s/bad/x.vtf"}));
+  runToEnd(run);
+  ASSERT_EQ(run.failures().size(), 1);
+  EXPECT_FALSE(std::filesystem::exists(out_ / "bad"));
+  EXPECT_EQ(onDisk(), (std::map<std::string, std::string>{{"good/y.tga", "/s/good/y.vtf"}}));
+}
+
 TEST_F(Run, AnUncreatableOutputFolderFailsEveryRow) {
   writeBytes(out_ / "file", {1});
-  BatchRun run({{{"", "/s/a.vtf"}, {"x", "/s/x/b.vtf"}}, q(out_ / "file"), 0}, recorder());
+  BatchRun run({{{"", "/s/a.vtf"}, {"x", "/s/x/b.vtf"}}, q(out_ / "file"), 0}, engine());
   runToEnd(run);
   EXPECT_TRUE(run.finished());
   ASSERT_EQ(run.failures().size(), 2);
-  EXPECT_TRUE(run.failures()[0].reason.startsWith("Can't create the folder"));
-  EXPECT_TRUE(calls_.isEmpty());
+  EXPECT_EQ(run.failures()[0].reason, "Can't create the folder " + q(out_ / "file"));
+  EXPECT_EQ(run.failures()[1].reason, "Can't create the folder " + q(out_ / "file/x"));
+  EXPECT_EQ(onDisk(), (std::map<std::string, std::string>{{"file", "\x01"}}));
+}
+
+// Every image name of the run counts, after the suffixes, and so does the file a name reaches.
+TEST_F(Run, NoImageOfTheRunIsReplacedFromAnotherSource) {
+  struct Source {
+    const char* relFolder;
+    const char* path;
+    int images;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Source> rows;
+    std::vector<int> failing;
+    std::map<std::string, std::string> written;
+  };
+  const Case cases[] = {
+      {"a frame's name is another source's name",
+       {{"", "/s/x.vtf", 2}, {"", "/s/x_0_0_0.vtf", 1}},
+       {1},
+       {{"x_0_0_0.tga", "/s/x.vtf"}, {"x_1_0_0.tga", "/s/x.vtf"}}},
+      {"the same the other way round: the later source writes none of its frames",
+       {{"", "/s/x_0_0_0.vtf", 1}, {"", "/s/x.vtf", 2}},
+       {1},
+       {{"x_0_0_0.tga", "/s/x_0_0_0.vtf"}}},
+      {"extensions that differ in case", {{"", "/s/t.vtf", 1}, {"", "/s/t.VTF", 1}}, {1}, {{"t.tga", "/s/t.vtf"}}},
+      {"two added folders of one name",
+       {{"wood", "/a/wood/t.vtf", 1}, {"wood", "/b/wood/t.vtf", 1}},
+       {1},
+       {{"wood/t.tga", "/a/wood/t.vtf"}}},
+      {"names that differ in case are two files here",
+       {{"", "/s/X.vtf", 1}, {"", "/s/x.vtf", 1}},
+       {},
+       {{"X.tga", "/s/X.vtf"}, {"x.tga", "/s/x.vtf"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder out;
+    QList<BatchListItem> rows;
+    QHash<QString, int> images;
+    for (const Source& source : c.rows) {
+      rows.append(BatchListItem{source.relFolder, source.path});
+      images[source.path] = source.images;
+    }
+    BatchRun run({rows, q(out.path()), 2}, engine({}, images));
+    runToEnd(run);
+    std::vector<int> failing;
+    for (const BatchRun::Failure& failure : run.failures()) {
+      failing.push_back(failure.row);
+      EXPECT_TRUE(failure.reason.startsWith("Would replace " + q(out.path()) + "/")) << failure.reason.toStdString();
+      EXPECT_TRUE(failure.reason.endsWith(", written from " + rows[0].fullPath)) << failure.reason.toStdString();
+    }
+    EXPECT_EQ(failing, c.failing);
+    EXPECT_EQ(filesIn(out.path()), c.written);
+  }
+}
+
+TEST_F(Run, AFolderReachedThroughALinkHoldsTheSameFiles) {
+  std::filesystem::create_directory(out_ / "a");
+  std::filesystem::create_directory_symlink("a", out_ / "b");
+  BatchRun run({{{"a", "/s/a/t.vtf"}, {"b", "/s/b/t.vtf"}}, q(out_.path()), 2}, engine());
+  runToEnd(run);
+  ASSERT_EQ(run.failures().size(), 1);
+  EXPECT_EQ(run.failures()[0].reason, "Would replace " + q(out_ / "b/t.tga") + " (the same file as " +
+                                          q(out_ / "a/t.tga") + "), written from /s/a/t.vtf");
+  EXPECT_EQ(onDisk(), (std::map<std::string, std::string>{{"a/t.tga", "/s/a/t.vtf"}}));
 }
 
 TEST_F(Run, SameFileTwiceIsRewrittenButAnotherFileOfTheSameNameFails) {
@@ -197,17 +297,21 @@ TEST_F(Run, SameFileTwiceIsRewrittenButAnotherFileOfTheSameNameFails) {
     std::filesystem::create_directories(std::filesystem::path(src / name).parent_path());
     writeBytes(src / name, {1});
   }
-  const QString a = q(src / "a/x.vtf"), b = q(src / "b/x.vtf");
-  BatchRun run({{{"", a}, {"", a}, {"", b}, {"b", b}}, q(out_.path()), 2}, recorder());
+  std::filesystem::create_directory(src / "c");
+  std::filesystem::create_symlink(src / "a/x.vtf", src / "c/x.vtf");  // a itself, by another name
+  const QString a = q(src / "a/x.vtf"), b = q(src / "b/x.vtf"), alias = q(src / "c/x.vtf");
+  BatchRun run({{{"", a}, {"", a}, {"", b}, {"b", b}, {"", alias}}, q(out_.path()), 2}, engine());
   runToEnd(run);
-  EXPECT_EQ(calls_.size(), 3);  // a twice, then b into its own sub-folder
+  EXPECT_EQ(calls_.size(), 5);
   ASSERT_EQ(run.failures().size(), 1);
   EXPECT_EQ(run.failures()[0].row, 2);
-  EXPECT_TRUE(run.failures()[0].reason.startsWith("Another file of this run")) << run.failures()[0].reason.toStdString();
+  EXPECT_EQ(run.failures()[0].reason, "Would replace " + q(out_ / "x.tga") + ", written from " + a);
+  const std::map<std::string, std::string> expected = {{"x.tga", alias.toStdString()}, {"b/x.tga", b.toStdString()}};
+  EXPECT_EQ(onDisk(), expected);
 }
 
 TEST_F(Run, AnEmptyJobIsFinishedAtOnce) {
-  BatchRun run({{}, q(out_.path()), 0}, recorder());
+  BatchRun run({{}, q(out_.path()), 0}, engine());
   EXPECT_TRUE(run.finished());
   EXPECT_FALSE(run.step());
 }

@@ -132,10 +132,14 @@ TEST_F(ExportEngine, FramesOuterFacesMiddleSlicesInner) {
       for (uint32_t slice = 0; slice < 2; ++slice) expected.emplace_back(frame, face, slice);
   EXPECT_EQ(fake.reads, expected);
   // Each file holds its own image: image n is filled with n, n+1, n+2 (R,G,B; BMP stores B,G,R).
-  const auto last = readBytes(out_ / "t_1_2_1.bmp");
-  ASSERT_GT(last.size(), 56u);
-  EXPECT_EQ(last[54], 12 + 2);
-  EXPECT_EQ(last[56], 12);
+  for (size_t n = 1; n <= expected.size(); ++n) {
+    const auto [frame, face, slice] = expected[n - 1];
+    const std::string name = "t_" + std::to_string(frame) + "_" + std::to_string(face) + "_" + std::to_string(slice);
+    const auto bytes = readBytes(out_ / (name + ".bmp"));
+    ASSERT_GT(bytes.size(), 56u) << name;
+    EXPECT_EQ(bytes[54], n + 2) << name;
+    EXPECT_EQ(bytes[56], n) << name;
+  }
 }
 
 TEST_F(ExportEngine, AlphaFlagsDecideTheDepth) {
@@ -192,11 +196,11 @@ TEST_F(ExportEngine, FailuresWriteNothingAndSayWhy) {
     const char* reason;
   };
   const Case cases[] = {
-      {"not a texture", [] {}, true, "is not a readable texture: not a texture"},
-      {"no frames", [] { fake.frames = 0; }, false, "holds no image"},
-      {"no faces", [] { fake.faces = 0; }, false, "holds no image"},
-      {"no slices", [] { fake.slices = 0; }, false, "holds no image"},
-      {"zero width", [] { fake.width = 0; }, false, "holds no image"},
+      {"not a texture", [] {}, true, "Not a readable texture: not a texture"},
+      {"no frames", [] { fake.frames = 0; }, false, "Holds no image"},
+      {"no faces", [] { fake.faces = 0; }, false, "Holds no image"},
+      {"no slices", [] { fake.slices = 0; }, false, "Holds no image"},
+      {"zero width", [] { fake.width = 0; }, false, "Holds no image"},
       {"no pixel data", [] { fake.nullData = true; }, false, "Can't decode image"},
       {"export image missing", [] { VTFLibProcs.vlBindImage = [](vlUInt) -> vlBool { return 0; }; }, false,
        "export image"},
@@ -228,6 +232,61 @@ TEST_F(ExportEngine, AFailedImageKeepsTheEarlierOnesAndStops) {
   EXPECT_NE(error.find("c_0_2_0.tga"), std::string::npos) << error;
   EXPECT_EQ(out_.names(), (std::vector<std::string>{"c_0_0_0.tga", "c_0_1_0.tga", "c_0_2_0.tga"}));
   EXPECT_EQ(fake.reads.size(), 3u);
+}
+
+// The batch learns every name before anything is written, and each file around its write.
+TEST_F(ExportEngine, TellsItsTargetsEveryFileFirstAndEachAroundItsWrite) {
+  fake.frames = 2;
+  const std::string a0 = out_ / "a_0_0_0.tga", a1 = out_ / "a_1_0_0.tga";
+  struct Case {
+    const char* what;
+    bool claimed;
+    size_t preparedUpTo;  // prepare refuses the file of this index
+    std::vector<std::string> log, names;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"all written", true, 9,
+       {"claim " + a0 + " " + a1, "prepare " + a0, "written " + a0, "prepare " + a1, "written " + a1},
+       {"a_0_0_0.tga", "a_1_0_0.tga"}, ""},
+      {"names refused", false, 9, {"claim " + a0 + " " + a1}, {}, "taken"},
+      {"second file refused", true, 1,
+       {"claim " + a0 + " " + a1, "prepare " + a0, "written " + a0, "prepare " + a1}, {"a_0_0_0.tga"}, "no folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(out_ / "a_0_0_0.tga");
+    std::filesystem::remove_all(out_ / "a_1_0_0.tga");
+    fake.reads.clear();
+    std::vector<std::string> log;
+    size_t prepared = 0;
+    ExportTargets targets;
+    targets.claim = [&](const ExportFiles& files, std::string& error) {
+      EXPECT_EQ(files.size(), 2u);
+      log.push_back("claim " + files[0] + " " + files[1]);
+      EXPECT_TRUE(out_.names().empty());
+      error = "taken";
+      return c.claimed;
+    };
+    targets.prepare = [&](const std::string& file, std::string& error) {
+      log.push_back("prepare " + file);
+      EXPECT_FALSE(std::filesystem::exists(file));
+      error = "no folder";
+      return prepared++ < c.preparedUpTo;
+    };
+    targets.written = [&](const std::string& file) {
+      log.push_back("written " + file);
+      EXPECT_TRUE(std::filesystem::exists(file));
+    };
+    std::string error;
+    EXPECT_EQ(VC_ConvertVTF(source_, out_.path(), "a", OutputTGA, &error, &targets), c.error[0] == 0);
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(log, c.log);
+    EXPECT_EQ(out_.names(), c.names);
+    if (!c.claimed) {
+      EXPECT_TRUE(fake.reads.empty());  // refused before any decode
+    }
+  }
 }
 
 TEST_F(ExportEngine, LoadsIntoTheExportImageAndLeavesItBound) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "batch.h"
 #include "convert.h"
 #include "pillow_reader.h"
 #include "test_support.h"
@@ -256,6 +257,45 @@ TEST_F(RealLibrary, TwelveFramesAndTheAlphaFlag) {
   writeBytes(in / "b.vtf", vtftest::writeVtf(s).file);
   ASSERT_TRUE(VC_ConvertVTFInto(exportImage_, in / "b.vtf", out.path(), "b", OutputTGA));
   EXPECT_EQ(readBytes(out / "b.tga")[16], 24);
+}
+
+// x.vtf of two frames writes x_0_0_0.tga, the very name that x_0_0_0.vtf beside it writes.
+// Whichever the scan lists first converts; the other is an error row and writes nothing.
+TEST_F(RealLibrary, ABatchNeverReplacesAnImageItWroteFromAnotherSource) {
+  ScratchFolder in, out;
+  vtftest::VtfSpec animated;
+  animated.width = 4, animated.height = 4, animated.frames = 2, animated.format = 3;
+  vtftest::VtfSpec single;
+  single.width = 8, single.height = 2, single.format = 3;
+  writeBytes(in / "x.vtf", vtftest::writeVtf(animated).file);
+  writeBytes(in / "x_0_0_0.vtf", vtftest::writeVtf(single).file);
+  QList<BatchListItem> rows;
+  ScanHooks hooks;
+  hooks.add = [&](const BatchListItem& row) { rows.append(row); };
+  VC_ScanFolder(QString::fromStdString(in.path()), true, hooks);
+  ASSERT_EQ(rows.size(), 2);
+
+  ConvertImage = exportImage_;
+  BatchRun run({rows, QString::fromStdString(out.path()), OutputTGA}, VC_ConvertRow);
+  while (!run.finished()) run.step();
+  ConvertImage = 0;
+
+  ASSERT_EQ(run.failures().size(), 1);
+  const BatchRun::Failure& clash = run.failures()[0];
+  EXPECT_EQ(clash.row, 1);
+  EXPECT_EQ(clash.path, rows[1].fullPath);
+  const std::string folder = out / rows[0].relFolder.toStdString();
+  EXPECT_TRUE(clash.reason.contains(QString::fromStdString(folder + "/x_0_0_0.tga"))) << clash.reason.toStdString();
+  EXPECT_TRUE(clash.reason.contains(rows[0].fullPath)) << clash.reason.toStdString();
+  // Only the first source's images are on disk, each at that source's width.
+  const bool animatedFirst = rows[0].fullPath.endsWith("/x.vtf");
+  const std::vector<std::string> names =
+      animatedFirst ? std::vector<std::string>{"x_0_0_0.tga", "x_1_0_0.tga"} : std::vector<std::string>{"x_0_0_0.tga"};
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) found.push_back(entry.path().filename());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, names);
+  for (const std::string& name : found) EXPECT_EQ(le16(readBytes(folder + "/" + name), 12), animatedFirst ? 4u : 8u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "convert.h"
 #include "pillow_reader.h"
 #include "test_support.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -278,11 +279,12 @@ TEST(ImageWriter, UnwritableTargetsFailWithoutStrayFiles) {
 }
 
 TEST(ImageWriter, ReadOnlyFileAndFolderFail) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
   const auto pixels = distinctPixels(2, 2, 3);
   ScratchFolder folder;
   const std::string file = folder / "ro.dds";
   writeBytes(file, {1, 2, 3});
+  const UnprivilegedScope user({folder.path()});
+  ASSERT_TRUE(user.ok()) << user.error();
   chmod(file.c_str(), 0444);
   EXPECT_FALSE(VC_SaveImage(folder / "ro", OutputDDS, 2, 2, 3, pixels.data()));
   EXPECT_EQ(readBytes(file), (std::vector<uint8_t>{1, 2, 3}));

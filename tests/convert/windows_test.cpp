@@ -66,12 +66,18 @@ class WindowsTest : public QObject {
     Win_Converter = batch_.get();
     Win_ConvertDialog = progress_.get();
     converted_.clear();
-    progress_->setConverter([this](const QString& file, const QString&, const QString&, uint8_t, QString& error) {
-      converted_.append(file);
+    progress_->setConverter([this](const QString& file, const QString& outDir, const QString& base, uint8_t,
+                                   const ExportTargets& targets, QString& error) {
       if (file.contains("bad")) {
         error = "not a texture";
         return false;
       }
+      std::string why;
+      if (!targets.prepare((outDir + "/" + base + ".tga").toStdString(), why)) {
+        error = QString::fromStdString(why);
+        return false;
+      }
+      converted_.append(file);
       return true;
     });
     batch_->show();
@@ -128,14 +134,23 @@ class WindowsTest : public QObject {
     QVERIFY(!batch_->MIB_Clear->isEnabled());
   }
 
-  void deleteWithoutSelectionDeletesNothing() {
-    batch_->addDropped({q(tree_ / "single.vtf"), q(tree_ / "single.vtf")});
+  // Remove follows the focused row; what it deletes is the selection.
+  void removeNeedsAFocusedRowAndDeletesTheSelection() {
+    batch_->addDropped({q(tree_ / "single.vtf"), q(tree_ / "wood/a.vtf"), q(tree_ / "single.vtf")});
     batch_->VexaFiles->setCurrentRow(1, QItemSelectionModel::NoUpdate);
     batch_->VexaFiles->clearSelection();
     batch_->VC_ValidateControls();
+    QVERIFY(batch_->MIB_Remove->isEnabled());
+    QTest::keyClick(batch_->VexaFiles, Qt::Key_Delete);  // nothing selected: nothing deleted
+    QCOMPARE(batch_->rows().size(), 3);
     QVERIFY(!batch_->MIB_Remove->isEnabled());
-    QTest::keyClick(batch_->VexaFiles, Qt::Key_Delete);
-    QCOMPARE(batch_->rows().size(), 2);
+    batch_->VexaFiles->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+    QVERIFY(batch_->MIB_Remove->isEnabled());
+    batch_->VexaFiles->item(0)->setSelected(true);
+    batch_->VexaFiles->item(1)->setSelected(true);
+    QTest::mouseClick(batch_->MIB_Remove, Qt::LeftButton);
+    QCOMPARE(paths(batch_->rows()), QStringList{q(tree_ / "single.vtf")});
+    QVERIFY(!batch_->MIB_Remove->isEnabled());
   }
 
   void dropsAddTexturesScanFoldersAndIgnoreTheRest() {
@@ -202,8 +217,7 @@ class WindowsTest : public QObject {
   void aFailedFileOpensTheRedList() {
     runToEnd({{{"", "/s/a.vtf"}, {"", "/s/bad.vtf"}, {"", "/s/c.vtf"}}, q(out_.path()), OutputTGA});
     QCOMPARE(progress_->height(), 281);
-    QCOMPARE(progress_->VexaErrorLog->toPlainText(), QString("/s/bad.vtf"));
-    QVERIFY(progress_->VexaErrorLog->toolTip().contains("not a texture"));
+    QCOMPARE(progress_->VexaErrorLog->toPlainText(), QString::fromUtf8("/s/bad.vtf — not a texture"));
     QCOMPARE(progress_->VexaErrorLabel->text(), QString("Errors: 1"));
     QCOMPARE(progress_->VexaErrorLog->palette().color(QPalette::Text), QColor(Qt::red));
     QCOMPARE(progress_->VexaCounterLabel->text(), QString("3/3"));
@@ -212,7 +226,8 @@ class WindowsTest : public QObject {
   void cancelDuringTheFirstFileStopsBeforeTheSecond() {
     bool ended = false;
     connect(progress_.get(), &TWin_ConvertDialog::finishedRun, this, [&] { ended = true; });
-    progress_->setConverter([this](const QString& file, const QString&, const QString&, uint8_t, QString&) {
+    progress_->setConverter([this](const QString& file, const QString&, const QString&, uint8_t, const ExportTargets&,
+                                   QString&) {
       converted_.append(file);
       emit progress_->VexaButton02->clicked();  // the user presses Cancel meanwhile
       return true;
@@ -230,7 +245,10 @@ class WindowsTest : public QObject {
   void anUncreatableOutputFolderListsEveryFile() {
     writeBytes(out_ / "file", {1});
     runToEnd({{{"", "/s/a.vtf"}, {"x", "/s/x/b.vtf"}}, q(out_ / "file"), OutputTGA});
-    QCOMPARE(progress_->VexaErrorLog->toPlainText(), QString("/s/a.vtf\n/s/x/b.vtf"));
+    const QString folder = q(out_ / "file");
+    QCOMPARE(progress_->VexaErrorLog->toPlainText(),
+             QString::fromUtf8("/s/a.vtf — Can't create the folder %1\n/s/x/b.vtf — Can't create the folder %1/x")
+                 .arg(folder));
     QCOMPARE(progress_->VexaErrorLabel->text(), QString("Errors: 2"));
     QCOMPARE(progress_->ButtonCaption, QString("Ok"));
     QVERIFY(converted_.isEmpty());

@@ -155,6 +155,46 @@ TEST_F(VpkTest, EveryTruncationFailsCleanly) {
   }
 }
 
+// A directory of megabytes is read in pieces: names, entries and preload bytes that cross
+// the pieces' edges, and a name longer than a piece, all list and read back.
+TEST_F(VpkTest, BigDirectoryListsAndReadsEveryEntry) {
+  std::vector<pkgw::VpkFile> files;
+  for (size_t i = 0; i < 12000; ++i) {
+    const size_t bytes = i * 37 % 300;
+    files.push_back({"d" + std::to_string(i % 13) + "/f" + std::to_string(i) + std::string(i * 7 % 150, 'x') + ".vtf",
+                     pattern(bytes, static_cast<uint8_t>(i)), static_cast<uint16_t>(i % 3 ? 0 : bytes / 2)});
+  }
+  files.push_back({"long/" + std::string(150000, 'n') + ".vmt", pattern(77, 9), 77});
+  ASSERT_NE(open(pkgw::saveVpk(pkgw::writeVpk(files), dir_.path("big"))), 0u) << hlGetString(HL_ERROR);
+  size_t listed = 0;
+  for (const Listed& l : hltest::walk()) listed += l.path.back() != '/';
+  EXPECT_EQ(listed, files.size());
+  for (const auto& f : files) {
+    Bytes got;
+    ASSERT_TRUE(hltest::readItem(hltest::find(f.path), got)) << f.path.substr(0, 40);
+    ASSERT_EQ(got, f.data) << f.path.substr(0, 40);
+  }
+}
+
+// Preload and archive bytes together can pass 32 bits: the size reads as the largest 32-bit
+// value and the stream refuses the file; a size of exactly that value is not refused for it.
+TEST_F(VpkTest, SizeAboveThirtyTwoBitsIsHeldAndRefused) {
+  pkgw::VpkPackage pkg = pkgw::writeVpk({{"over.bin", pattern(10, 1), 10}, {"max.bin", pattern(10, 2), 10}});
+  pkgw::put32(pkg.dir, pkg.entryOffsets[0] + 12, 0xFFFFFFFFu);
+  pkgw::put32(pkg.dir, pkg.entryOffsets[1] + 12, 0xFFFFFFFFu - 10);
+  ASSERT_NE(open(pkgw::saveVpk(pkg, dir_.path("huge"))), 0u);
+  for (const char* name : {"over.bin", "max.bin"}) {
+    SCOPED_TRACE(name);
+    HLItem* item = hltest::find(name);
+    EXPECT_EQ(hlFileGetSize(item), 0xFFFFFFFFu);
+    HLStream* stream = nullptr;
+    ASSERT_EQ(hlFileCreateStream(item, &stream), 1);
+    EXPECT_EQ(hlStreamOpen(stream, HL_MODE_READ), 0);
+    EXPECT_EQ(std::string(hlGetString(HL_ERROR)) == "file too large", std::string(name) == "over.bin");
+    hlFileReleaseStream(item, stream);
+  }
+}
+
 TEST_F(VpkTest, EmptyTreeOpensEmpty) {
   Bytes v1 = {0x34, 0x12, 0xAA, 0x55, 1, 0, 0, 0, 0, 0, 0, 0};
   ASSERT_NE(open(dir_.save("empty_dir.vpk", v1)), 0u);

@@ -6,11 +6,13 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include "infowin.h"
 #include "options.h"
 #include "skin.h"
 #include "support.h"
+#include "vantor.h"
 
 using namespace infowintest;
 
@@ -289,7 +291,37 @@ class PanelTest : public QObject {
     QCOMPARE(panel.pos(), QPoint(30, 40));
     QCOMPARE(panel.size(), QSize(196, 359));
     QCOMPARE(panel.windowTitle(), QStringLiteral("Control"));
-    QVERIFY(panel.windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+
+  // A tool window of the main window, which the window manager keeps above that window only:
+  // never on top of everything, below our own dialogs (windows of the main window too), with
+  // a close button alone. At start it comes up once the main window is up, or the window
+  // manager would not know it for the main window's.
+  void toolWindowOfTheMainWindow() {
+    Options.ControlVisible = true;
+    Options.ControlLeft = 30;
+    Options.ControlTop = 40;
+    TWin_Vantor main;
+    TWin_ControlPanel panel(controls_);
+    const Qt::WindowFlags flags = panel.windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+    QVERIFY(!(flags & Qt::WindowStaysOnTopHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(!panel.isVisible());
+    main.show();
+    QTRY_VERIFY(panel.isVisible());
+    QVERIFY(panel.windowHandle());
+    QCOMPARE(panel.windowHandle()->transientParent(), main.windowHandle());
+    panel.hide();
+    panel.show();
+    QCOMPARE(panel.windowHandle()->transientParent(), main.windowHandle());
+
+    TWindow_About about;
+    QTimer::singleShot(0, &about, [&about] { about.reject(); });
+    about.exec();
+    QVERIFY(about.windowHandle());
+    QCOMPARE(about.windowHandle()->transientParent(), main.windowHandle());
   }
 };
 

@@ -4,9 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <unistd.h>
-
 #include "ini_file.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -120,9 +119,10 @@ TEST(IniFile, SavesAtomicallyAndReadsBack) {
 }
 
 TEST(IniFile, FailedSaveLeavesTheOldFile) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write read-only files";
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
+  const UnprivilegedScope user({dir.path().toStdString()});
+  ASSERT_TRUE(user.ok()) << user.error();
   const QString path = dir.filePath("Config.ini");
   QFile file(path);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -236,6 +236,39 @@ TEST_F(XdgStore, RegistersBothTypesAndRemovesExactlyWhatItAdded) {
   EXPECT_FALSE(REG_IsVTFAssociated(store));
 }
 
+// Lines of other programs keep their bytes, whatever their encoding and line breaks.
+TEST_F(XdgStore, RegisterThenUnregisterGivesBackTheListByteForByte) {
+  const struct {
+    const char* what;
+    QByteArray list;
+  } cases[] = {
+      {"both groups there, with comments and bytes that are not UTF-8",
+       QByteArray("# caf\xe9 \xff\xfe\n[Default Applications]\ntext/plain=gedit.desktop\n# \xc3(\n\n"
+                  "[Added Associations]\nimage/png=gimp\xa0.desktop;\r\n\n[Other \xe9]\nk\xe9y=v\xe9lue\n")},
+      {"our types already listing other programs",
+       QByteArray("[Added Associations]\nimage/x-vtf=caf\xe9.desktop;\ntext/x-vmt=a.desktop;\xff.desktop;\n")},
+      {"neither group there", QByteArray("# only a comment \xe9\n[Other]\nkey=\xe9\n")},
+      {"an empty file", QByteArray()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    const QString configHome = folder.filePath(QStringLiteral("config"));
+    QDir().mkpath(configHome);
+    QFile list(configHome + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(c.list);
+    list.close();
+    XdgRegistryStore store(folder.filePath(QStringLiteral("data")), configHome);
+    REG_RunSwitches({QStringLiteral("-regvtf"), QStringLiteral("-regvmt")}, store, kExe);
+    ASSERT_TRUE(REG_IsVTFAssociated(store));
+    ASSERT_TRUE(REG_IsVMTAssociated(store));
+    REG_RunSwitches({QStringLiteral("-unregvtf"), QStringLiteral("-unregvmt")}, store, kExe);
+    EXPECT_FALSE(REG_IsVTFAssociated(store));
+    EXPECT_EQ(read(store.mimeAppsPath()), c.list);
+  }
+}
+
 TEST_F(XdgStore, ReadsTheChoiceInLookupOrderAndRefusesOtherKeys) {
   XdgRegistryStore store(data(), config());
   ASSERT_TRUE(REG_RegisterVTF(store, kExe));

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,6 +54,7 @@ class SettingsWindowTest : public QObject {
   std::vector<QColor> colorAnswers_;
   int colorAsked_ = 0;
   std::optional<QFont> fontAnswer_;
+  std::function<QFont(const QFont& offered)> fontPick_;  // answers in place of fontAnswer_ when set
   int fontAsked_ = 0;
 
   TWin_Configurations* w() const { return Win_Configurations; }
@@ -115,6 +117,7 @@ class SettingsWindowTest : public QObject {
     colorAnswers_.clear();
     colorAsked_ = 0;
     fontAnswer_.reset();
+    fontPick_ = nullptr;
     fontAsked_ = 0;
     SetConfigurationDialogs(
         [this](const QColor&, QWidget*) -> std::optional<QColor> {
@@ -124,8 +127,9 @@ class SettingsWindowTest : public QObject {
           colorAnswers_.erase(colorAnswers_.begin());
           return c;
         },
-        [this](const QFont&, QWidget*) {
+        [this](const QFont& offered, QWidget*) -> std::optional<QFont> {
           ++fontAsked_;
+          if (fontPick_) return fontPick_(offered);
           return fontAnswer_;
         });
 
@@ -175,6 +179,64 @@ class SettingsWindowTest : public QObject {
     QVERIFY(Options.Smooth);
     showSettings();
     QVERIFY(w()->VexaCheckBox002->isChecked());
+  }
+
+  // ---------------------------------------------------------------- keyboard
+
+  // Tab reaches Default, Ok and Cancel in their order on screen; Enter means Ok, or the focused
+  // button, Space presses the focused button, and Esc means Cancel.
+  void keysReachTheButtons() {
+    // Shown, active (the last hide's focus change may come late) and on "Smoothing".
+    const auto open = [this] {
+      showSettings();
+      for (int i = 0; i < 50 && QApplication::activeWindow() != w(); ++i) {
+        w()->activateWindow();
+        QTest::qWait(20);
+      }
+      w()->VexaCheckBox002->setFocus();
+      return QTest::qWaitFor([this] { return w()->VexaCheckBox002->hasFocus(); });
+    };
+    const auto focused = [] { return QApplication::focusWidget(); };
+
+    QVERIFY(open());
+    QStringList chain;
+    for (int i = 0; i < 30 && chain.size() < 3; ++i) {
+      QTest::keyClick(focused(), Qt::Key_Tab);
+      const QString name = focused() ? focused()->objectName() : QString();
+      if (name.startsWith(QLatin1String("VexaButton"))) chain << name;
+    }
+    QCOMPARE(chain, (QStringList{"VexaButton03", "VexaButton02", "VexaButton01"}));
+    w()->reject();
+
+    const struct {
+      const char* what;
+      SkinImageButton* target;  // tabbed to first; nullptr stays on the box
+      Qt::Key key;
+      bool closes, applied;
+    } rows[] = {
+        {"Enter", nullptr, Qt::Key_Return, true, true},
+        {"keypad Enter", nullptr, Qt::Key_Enter, true, true},
+        {"Esc", nullptr, Qt::Key_Escape, true, false},
+        {"Enter on Cancel", w()->VexaButton01, Qt::Key_Return, true, false},
+        {"Space on Cancel", w()->VexaButton01, Qt::Key_Space, true, false},
+        {"Space on Ok", w()->VexaButton02, Qt::Key_Space, true, true},
+        {"Enter on Default", w()->VexaButton03, Qt::Key_Return, false, false},
+    };
+    for (const auto& r : rows) {
+      Options.Smooth = false;
+      QVERIFY2(open(), r.what);
+      QTest::keyClick(focused(), Qt::Key_Space);
+      QVERIFY(w()->VexaCheckBox002->isChecked());
+      for (int i = 0; r.target && focused() != r.target && i < 30; ++i) QTest::keyClick(focused(), Qt::Key_Tab);
+      QVERIFY2(!r.target || focused() == r.target, r.what);
+      QTest::keyClick(focused(), r.key);
+      QVERIFY2(w()->isVisible() != r.closes, r.what);
+      QVERIFY2(Options.Smooth == r.applied, r.what);
+      if (!r.closes) {
+        QVERIFY(!w()->VexaCheckBox002->isChecked());  // Default unticks Smoothing
+        w()->reject();
+      }
+    }
   }
 
   // ---------------------------------------------------------------- slider
@@ -298,7 +360,7 @@ class SettingsWindowTest : public QObject {
     selectRow(8);  // Background of the editor
     colorAnswers_ = {QColor(0x40, 0x50, 0x60)};
     w()->VexaColorBoxMouseDown();
-    fontAnswer_ = QFont(QStringLiteral("DejaVu Sans Mono"), 14);
+    fontAnswer_ = QFont(QStringLiteral("DejaVu Sans"), 14);
     selectRow(11);
     selectRow(0);
     colorAnswers_ = {QColor(0x70, 0x80, 0x90)};
@@ -310,15 +372,49 @@ class SettingsWindowTest : public QObject {
     QCOMPARE(win_->Color, RGBColor(0x11, 0x22, 0x33));
     QCOMPARE(mainEditor()->Color(), RGBColor(0x40, 0x50, 0x60));
     QCOMPARE(mainEditor()->font().pointSize(), 14);
-    QCOMPARE(mainEditor()->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(mainEditor()->font().family(), QStringLiteral("DejaVu Sans"));
     QCOMPARE(SynCompletion->Font().pointSize(), 14);
     QCOMPARE(VMTHighlighter->CommentAttri->Foreground, RGBColor(0x70, 0x80, 0x90));
     const TIniFile ini(data_->filePath(QStringLiteral("VMT_Editor.ini")));
     QCOMPARE(ini.ReadInteger("EDITORDATA", "Background", 0), RGBColor(0x40, 0x50, 0x60));
     QCOMPARE(ini.ReadInteger("FONT", "Size", 0), 14);
-    QCOMPARE(ini.ReadString("FONT", "Name", ""), QByteArray("DejaVu Sans Mono"));
+    QCOMPARE(ini.ReadString("FONT", "Name", ""), QByteArray("DejaVu Sans"));
     QCOMPARE(ini.ReadInteger("COMMENT", "Color", 0), RGBColor(0x70, 0x80, 0x90));
     QVERIFY(started_.empty());
+  }
+
+  // The dialog opens on the family drawn, which for a font not installed is the fallback; the
+  // stored name changes only when the user picks another family.
+  void theStoredFontNameChangesOnlyWithAnotherFamily_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("picked");  // empty: the family the dialog opened on
+    QTest::addColumn<QByteArray>("written");  // FONT/Name, empty when left out as the default
+    QTest::newRow("the default, size only") << "Consolas" << "" << QByteArray();
+    QTest::newRow("a missing font, size only") << "Lucida Console" << "" << QByteArray("Lucida Console");
+    QTest::newRow("a missing font, another family") << "Lucida Console" << "DejaVu Sans" << QByteArray("DejaVu Sans");
+    QTest::newRow("an installed font, size only") << "DejaVu Sans" << "" << QByteArray("DejaVu Sans");
+  }
+  void theStoredFontNameChangesOnlyWithAnotherFamily() {
+    QFETCH(QString, stored);
+    QFETCH(QString, picked);
+    QFETCH(QByteArray, written);
+    mainEditor()->setFont(EditorFont(stored, 10));
+    showSettings();
+    selectPage(1);
+    QString offered;
+    fontPick_ = [&](const QFont& font) {
+      offered = font.family();
+      return QFont(picked.isEmpty() ? font.family() : picked, 13);
+    };
+    selectRow(11);
+    QVERIFY(!offered.isEmpty());
+    clickOk();
+    const QString expected = written.isEmpty() ? QStringLiteral("Consolas") : QString::fromLatin1(written);
+    QCOMPARE(mainEditor()->font().family(), expected);
+    QCOMPARE(mainEditor()->font().pointSize(), 13);
+    const TIniFile ini(data_->filePath(QStringLiteral("VMT_Editor.ini")));
+    QCOMPARE(ini.ReadString("FONT", "Name", ""), written);
+    QCOMPARE(ini.ReadInteger("FONT", "Size", 0), 13);
   }
 
   void okRelistsOnlyWhenVmtFilesChangeOnAVisibleList() {

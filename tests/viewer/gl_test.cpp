@@ -19,6 +19,7 @@
 #include "texture_doc.h"
 #include "view3d.h"
 #include "fake_vtflib.h"
+#include "gl_target.h"
 
 #ifndef GL_TEXTURE_CUBE_MAP
 #define GL_TEXTURE_CUBE_MAP 0x8513
@@ -26,90 +27,19 @@
 #endif
 
 using namespace viewer;
+using namespace viewer_test;
 
 namespace {
 
-// A drawing target in its own context, sharing the store's textures like the display does.
-class Target {
- public:
-  Target(int w, int h) : w_(w), h_(h) {
-    surface_.setFormat(displayFormat());
-    surface_.create();
-    ctx_.setFormat(displayFormat());
-    ctx_.setShareContext(QOpenGLContext::globalShareContext());
-    ctx_.create();
-    ctx_.makeCurrent(&surface_);
-    fbo_ = std::make_unique<QOpenGLFramebufferObject>(w, h, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fill(QColor(1, 2, 3));
-  }
-  ~Target() {
-    ctx_.makeCurrent(&surface_);
-    fbo_.reset();
-    ctx_.doneCurrent();
-  }
-  void fill(QColor c) {
-    begin();
-    glClearColor(c.redF(), c.greenF(), c.blueF(), 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-  }
-  void begin() {
-    ctx_.makeCurrent(&surface_);
-    fbo_->bind();
-  }
-  bool paint(const FrameState& s, const GLTextures& t) {
-    begin();
-    const bool drawn = paintFrame(s, t, w_, h_);
-    glFinish();
-    return drawn;
-  }
-  // Top-down image of the framebuffer.
-  QImage image() {
-    begin();
-    return fbo_->toImage().convertToFormat(QImage::Format_RGB32);
-  }
-  GLenum error() {
-    begin();
-    return glGetError();
-  }
-
- private:
-  int w_, h_;
-  QOffscreenSurface surface_;
-  QOpenGLContext ctx_;
-  std::unique_ptr<QOpenGLFramebufferObject> fbo_;
-};
-
-bool near(QRgb a, QColor b, int tol = 2) {
-  return std::abs(qRed(a) - b.red()) <= tol && std::abs(qGreen(a) - b.green()) <= tol &&
-         std::abs(qBlue(a) - b.blue()) <= tol;
-}
-
-QString show(QRgb c) { return QString("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
-
-#define EXPECT_PIXEL(img, x, y, color, tol)                                                    \
-  QVERIFY2(near((img).pixel(x, y), color, tol),                                                \
-           qPrintable(QString("pixel %1,%2 is %3").arg(x).arg(y).arg(show((img).pixel(x, y)))))
-
-std::vector<uint8_t> solid(int w, int h, std::initializer_list<uint8_t> px) {
-  std::vector<uint8_t> out;
-  for (int i = 0; i < w * h; ++i) out.insert(out.end(), px);
-  return out;
-}
-
-FrameState frame2D(int texW, int texH, int zoom, int W, int H, bool rgba) {
-  FrameState s;
-  s.loaded = true;
-  s.width = texW;
-  s.height = texH;
-  s.destFormat = rgba ? 0 : 2;
-  ViewGeom g;
-  resetView(g, texW, texH, W, H);
-  g.zoom = zoom;
-  g.dispW = texW * zoom / 100;
-  g.dispH = texH * zoom / 100;
-  recenter(g, W, H);
-  s.geom = g;
-  return s;
+// Where an object point lands in a W x H target seen by the 3D frame's start camera: turned by
+// rotY about y, then rotX about x, then 6 units away; 45 degrees of vertical field of view.
+QPoint projectPoint(double x, double y, double z, double rotX, double rotY, int W, int H) {
+  const double ay = qDegreesToRadians(rotY), ax = qDegreesToRadians(rotX);
+  const double x1 = x * std::cos(ay) + z * std::sin(ay), z1 = -x * std::sin(ay) + z * std::cos(ay);
+  const double y2 = y * std::cos(ax) - z1 * std::sin(ax), z2 = y * std::sin(ax) + z1 * std::cos(ax) - 6;
+  const double f = 1 / std::tan(qDegreesToRadians(22.5));
+  const double nx = f * (double(H) / W) * x1 / -z2, ny = f * y2 / -z2;
+  return {int(std::floor(W / 2.0 * (1 + nx))), int(std::floor(H / 2.0 * (1 - ny)))};
 }
 
 }  // namespace
@@ -141,7 +71,54 @@ class GLTest : public QObject {
     QCOMPARE(t.error(), GLenum(GL_NO_ERROR));
   }
 
-  // Odd width: 9-byte rows, scaled by GLU to a power of two; the bottom row stays blue.
+  // At 100 % each texel lands on a pixel of its own, for sides that are not powers of two too:
+  // RGB rows of any byte length and RGBA, nearest and smooth filtering, odd and even displays.
+  void shownExactlyAtFullSize_data() {
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 5}, std::pair{80, 80}, std::pair{100, 60},
+                        std::pair{257, 31}, std::pair{4096, 1}, std::pair{4095, 2}, std::pair{64, 32}})
+      QTest::addRow("%dx%d", w, h) << w << h;
+  }
+  void shownExactlyAtFullSize() {
+    QFETCH(int, w);
+    QFETCH(int, h);
+    std::mt19937 rng(uint32_t(w * 7919 + h));
+    for (bool rgba : {false, true}) {
+      std::vector<uint8_t> px(size_t(w) * h * (rgba ? 4 : 3));
+      for (auto& b : px) b = uint8_t(rng());
+      for (bool smooth : {false, true}) {
+        store->setFilters(filtersFor(false, smooth));
+        store->upload2D(px.data(), w, h, rgba);
+        for (auto [padW, padH] : {std::pair{33, 34}, std::pair{34, 33}}) {
+          const int W = w + padW, H = h + padH;
+          Target t(W, H);
+          FrameState s = frame2D(w, h, 100, W, H, rgba);
+          s.alphaChannel = false;  // the texels' own colours, not blended over the checker
+          QVERIFY(t.paint(s, store->textures()));
+          const QImage img = t.image();
+          const int left = s.geom.panX, top = H - s.geom.panY - h;
+          int wrong = 0;
+          QString first;
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+              const uint8_t* p = px.data() + (size_t(y) * w + x) * (rgba ? 4 : 3);
+              const QRgb got = img.pixel(left + x, top + y);
+              if (got != qRgb(p[0], p[1], p[2]) && wrong++ == 0)
+                first = QString("texel %1,%2 shows %3").arg(x).arg(y).arg(show(got));
+            }
+          QVERIFY2(wrong == 0, qPrintable(QString("%1 %2 in %3x%4: %5 of %6 pixels wrong, first %7")
+                                              .arg(rgba ? "RGBA" : "RGB", smooth ? "smooth" : "nearest")
+                                              .arg(W).arg(H).arg(wrong).arg(w * h).arg(first)));
+          // Nothing of it spills outside its rectangle.
+          EXPECT_PIXEL(img, left - 1, top, QColor(171, 171, 171), 0);
+          EXPECT_PIXEL(img, left + w, top + h - 1, QColor(171, 171, 171), 0);
+        }
+      }
+    }
+  }
+
+  // Odd width: 9-byte rows; magnified, the top row stays red and the bottom one blue.
   void oddWidthRgbAndTinyMips() {
     std::vector<uint8_t> px;
     for (int y = 0; y < 3; ++y)
@@ -174,7 +151,7 @@ class GLTest : public QObject {
         GLuint names[2];
         glGenTextures(2, names);
         glBindTexture(GL_TEXTURE_2D, names[0]);
-        QVERIFY(buildMipmaps(GL_TEXTURE_2D, px.data(), w, h, rgba));
+        QVERIFY(buildMipmaps(GL_TEXTURE_2D, px.data(), w, h, rgba, true));
         glBindTexture(GL_TEXTURE_2D, names[1]);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gluBuild2DMipmaps(GL_TEXTURE_2D, c, w, h, rgba ? GL_RGBA : GL_RGB, GL_UNSIGNED_BYTE, px.data());
@@ -191,6 +168,100 @@ class GLTest : public QObject {
         glDeleteTextures(2, names);
       }
     }
+  }
+
+  // Sides that are not powers of two keep their size at every level, each level the area
+  // average of the one above; without such textures the GL gets a power-of-two copy.
+  void mipmapsOfAnySize() {
+    // 5 x 3: red grows along x, green down y.
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 5; ++x) px.insert(px.end(), {uint8_t(50 * x), uint8_t(100 * y), 255});
+    struct Level { int w, h; std::vector<uint8_t> texels; };
+    const Level expected[] = {{5, 3, px},
+                              {2, 1, {40, 100, 255, 160, 100, 255}},  // (2,2,1)/5 and (1,2,2)/5 by (1,1,1)/3
+                              {1, 1, {100, 100, 255}}};
+    TextureStore::Current cur(*store);
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    QVERIFY(buildMipmaps(GL_TEXTURE_2D, px.data(), 5, 3, false, true));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (int level = 0; level < 3; ++level) {
+      GLint w = 0, h = 0;
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+      glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+      QCOMPARE(QSize(w, h), QSize(expected[level].w, expected[level].h));
+      std::vector<uint8_t> got(size_t(w) * h * 3);
+      glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, got.data());
+      QVERIFY2(got == expected[level].texels, qPrintable(QString("level %1").arg(level)));
+    }
+    // A solid image stays solid at every level, a one-wide odd column included.
+    for (auto [w, h] : {std::pair{101, 61}, std::pair{1, 7}, std::pair{7, 1}}) {
+      const auto flat = solid(w, h, {9, 128, 250});
+      QVERIFY(buildMipmaps(GL_TEXTURE_2D, flat.data(), w, h, false, true));
+      for (int level = 1, lw = w / 2, lh = h / 2; lw > 0 || lh > 0; ++level, lw /= 2, lh /= 2) {
+        std::vector<uint8_t> got(size_t(std::max(1, lw)) * std::max(1, lh) * 3);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGB, GL_UNSIGNED_BYTE, got.data());
+        QVERIFY2(got == solid(std::max(1, lw), std::max(1, lh), {9, 128, 250}),
+                 qPrintable(QString("%1x%2 level %3").arg(w).arg(h).arg(level)));
+      }
+    }
+    // The scaling path for a GL without them: level 0 is a power of two each way.
+    QVERIFY(buildMipmaps(GL_TEXTURE_2D, px.data(), 5, 3, false, false));
+    GLint w = 0, h = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    QVERIFY2((w & (w - 1)) == 0 && (h & (h - 1)) == 0, qPrintable(QString("%1x%2").arg(w).arg(h)));
+    glDeleteTextures(1, &name);
+  }
+
+  // Drawn smaller, a texture of any size samples its whole chain: a missing or misfit level
+  // would leave it incomplete and black.
+  void anySizeMinifiesThroughItsLevels() {
+    QVERIFY(store->anySizeTextures());
+    const auto flat = solid(101, 61, {200, 40, 90});
+    store->setFilters(filtersFor(false, true));
+    store->upload2D(flat.data(), 101, 61, false);
+    Target t(200, 200);
+    QVERIFY(t.paint(frame2D(101, 61, 30, 200, 200, false), store->textures()));
+    EXPECT_PIXEL(t.image(), 100, 100, QColor(200, 40, 90), 0);
+  }
+
+  // Drawn one pixel small, an image shows its 1 x 1 level, the mean of its texels, also right
+  // after a 1 x 1 image, whose chain ends at level 0: on our halving path and on GLU's.
+  void wholeChainAfterAShorterOne_data() {
+    QTest::addColumn<int>("side");
+    QTest::addColumn<bool>("anySize");
+    QTest::newRow("halved, 16 x 16") << 16 << true;
+    QTest::newRow("scaled by GLU, 12 x 12") << 12 << false;
+  }
+  void wholeChainAfterAShorterOne() {
+    QFETCH(int, side);
+    QFETCH(bool, anySize);
+    // Blue, with a red square a quarter of the side wide in one corner: the centre of every
+    // level but the last is blue.
+    std::vector<uint8_t> px;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const bool red = x < side / 4 && y < side / 4;
+        px.insert(px.end(), {uint8_t(red ? 255 : 0), 0, uint8_t(red ? 0 : 255)});
+      }
+    store->setFilters(filtersFor(false, false));
+    const auto dot = solid(1, 1, {0, 255, 0});
+    store->upload2D(dot.data(), 1, 1, false);
+    {
+      TextureStore::Current cur(*store);
+      glBindTexture(GL_TEXTURE_2D, store->textures().image2D);
+      QVERIFY(buildMipmaps(GL_TEXTURE_2D, px.data(), side, side, false, anySize));
+    }
+    Target t(20, 20);
+    FrameState s = frame2D(side, side, 100, 20, 20, false);
+    s.geom.panX = s.geom.panY = 10;
+    s.geom.dispW = s.geom.dispH = 1;
+    QVERIFY(t.paint(s, store->textures()));
+    // One part red in sixteen.
+    EXPECT_PIXEL(t.image(), 10, 9, QColor(16, 0, 239), 3);
   }
 
   void filtersFollowTheMode() {
@@ -329,6 +400,63 @@ class GLTest : public QObject {
         glFinish();
         const QRgb c = t.image().pixel(64, 64);
         QVERIFY2(ground ? qGreen(c) == 0 : qGreen(c) > 150, qPrintable(QString("shape %1 ground %2: %3").arg(shape).arg(ground).arg(show(c))));
+      }
+    }
+  }
+
+  // Each shape shows the image the way round its faces' texture coordinates put it. The
+  // texture has four coloured quarters; each probe is a point of a face in object space with
+  // the quarter that the face's (s, t) at that point falls in, seen by a camera turned so that
+  // the face looks at it.
+  void shapesOrientTheirTexture() {
+    const QColor R = Qt::red, G = Qt::green, B = Qt::blue, Y = Qt::yellow;
+    std::vector<uint8_t> px;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const QColor c = y < 4 ? (x < 4 ? R : G) : (x < 4 ? B : Y);
+        px.insert(px.end(), {uint8_t(c.red()), uint8_t(c.green()), uint8_t(c.blue())});
+      }
+    store->setFilters(filtersFor(true, false));
+    store->upload2D(px.data(), 8, 8, false);
+    struct Probe { float x, y, z; QColor want, orWant; };
+    struct Case {
+      const char* name;
+      int shape;
+      float rotX, rotY;
+      std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        // Box: front and back s = (x+1)/2, t = (1-y)/2; top and bottom s = (1-x)/2, t = (1-z)/2;
+        // right and left s = (1-z)/2, t = (1-y)/2.
+        {"box front", ShapeBox, 0, 0, {{-.5f, .5f, 1, R, R}, {.5f, .5f, 1, G, G}, {-.5f, -.5f, 1, B, B}, {.5f, -.5f, 1, Y, Y}}},
+        {"box back", ShapeBox, 0, 180, {{-.5f, .5f, -1, R, R}, {.5f, .5f, -1, G, G}, {-.5f, -.5f, -1, B, B}, {.5f, -.5f, -1, Y, Y}}},
+        {"box top", ShapeBox, 90, 0, {{.5f, 1, .5f, R, R}, {-.5f, 1, .5f, G, G}, {.5f, 1, -.5f, B, B}, {-.5f, 1, -.5f, Y, Y}}},
+        {"box bottom", ShapeBox, -90, 0, {{.5f, -1, .5f, R, R}, {-.5f, -1, .5f, G, G}, {.5f, -1, -.5f, B, B}, {-.5f, -1, -.5f, Y, Y}}},
+        {"box right", ShapeBox, 0, -90, {{1, .5f, .5f, R, R}, {1, .5f, -.5f, G, G}, {1, -.5f, .5f, B, B}, {1, -.5f, -.5f, Y, Y}}},
+        {"box left", ShapeBox, 0, 90, {{-1, .5f, .5f, R, R}, {-1, .5f, -.5f, G, G}, {-1, -.5f, .5f, B, B}, {-1, -.5f, -.5f, Y, Y}}},
+        // Wall: s = (x+4)/2 repeats four times along it, t = (1-y)/2, front and back.
+        {"wall front", ShapeWall, 0, 0, {{-1.5f, .5f, .3f, R, R}, {-.5f, .5f, .3f, G, G}, {-1.5f, -.5f, .3f, B, B}, {-.5f, -.5f, .3f, Y, Y}}},
+        {"wall back", ShapeWall, 0, 180, {{.5f, .5f, -.3f, R, R}, {1.5f, .5f, -.3f, G, G}, {.5f, -.5f, -.3f, B, B}, {1.5f, -.5f, -.3f, Y, Y}}},
+        // Face card, 2 x 2 for a square level: upright and unmirrored from either side.
+        {"face front", ShapeFace, 0, 0, {{-.5f, .5f, 0, R, R}, {.5f, .5f, 0, G, G}, {-.5f, -.5f, 0, B, B}, {.5f, -.5f, 0, Y, Y}}},
+        {"face back", ShapeFace, 0, 180, {{.5f, .5f, 0, R, R}, {-.5f, .5f, 0, G, G}, {.5f, -.5f, 0, B, B}, {-.5f, -.5f, 0, Y, Y}}},
+        // Floor at y = 0.2 after its half turn: s = (x+5)/2, t = (z+5)/2, seen from above.
+        {"floor", ShapeFloor, 90, 0, {{-.5f, .2f, -.5f, R, R}, {.5f, .2f, -.5f, G, G}, {-.5f, .2f, .5f, B, B}, {.5f, .2f, .5f, Y, Y}}},
+        // Sphere and cylinder: the image's top row at the top.
+        {"sphere", ShapeSphere, 0, 0, {{-.6f, .5f, .62f, R, G}, {.6f, .5f, .62f, R, G}, {-.6f, -.5f, .62f, B, Y}, {.6f, -.5f, .62f, B, Y}}},
+        {"cylinder", ShapeCylinder, 0, 0, {{-.6f, .5f, .8f, R, G}, {.6f, .5f, .8f, R, G}, {-.6f, -.5f, .8f, B, Y}, {.6f, -.5f, .8f, B, Y}}},
+    };
+    const int W = 256, H = 256;
+    Target t(W, H);
+    for (const Case& c : cases) {
+      QVERIFY(t.paint(frame3D(c.shape, 8, 8, c.rotX, c.rotY), store->textures()));
+      const QImage img = t.image();
+      for (const Probe& p : c.probes) {
+        const QPoint at = projectPoint(p.x, p.y, p.z, c.rotX, c.rotY, W, H);
+        const QRgb got = img.pixel(at);
+        QVERIFY2(near(got, p.want, 3) || near(got, p.orWant, 3),
+                 qPrintable(QString("%1: (%2, %3, %4) at %5,%6 shows %7")
+                                .arg(c.name).arg(p.x).arg(p.y).arg(p.z).arg(at.x()).arg(at.y()).arg(show(got))));
       }
     }
   }

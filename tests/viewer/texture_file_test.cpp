@@ -11,9 +11,11 @@
 #include <fstream>
 
 #include "gl_context.h"
+#include "gl_target.h"
 #include "renderer.h"
 #include "texlib.h"
 #include "texture_doc.h"
+#include "view3d.h"
 #include "vtf_writer.h"
 
 using namespace viewer;
@@ -102,6 +104,29 @@ class TextureFileTest : public QObject {
     QCOMPARE(VTFLibProcs.vlImageGetData(0, 0, 0, 0) != nullptr, opens);
   }
 
+  // The decode buffer is not cleared first, so every conversion the library accepts must write
+  // each byte of it, for every source format, both decode targets and partial 4 x 4 blocks.
+  void conversionsWriteEveryByte() {
+    int converted = 0;
+    for (int32_t format = 0; format < 39; ++format)
+      for (auto [w, h] : {std::pair{1u, 1u}, std::pair{5u, 3u}, std::pair{8u, 4u}, std::pair{13u, 7u}}) {
+        const uint64_t size = vtftest::imageSize(format, w, h);
+        if (size == 0) continue;
+        const vtftest::Bytes source = vtftest::pattern(size_t(size), uint32_t(format));
+        for (int32_t target : {0, 2}) {
+          const size_t bytes = size_t(w) * h * (target == 0 ? 4 : 3);
+          std::vector<uint8_t> zeros(bytes, 0x00), ones(bytes, 0xFF);
+          const bool a = VTFLibProcs.vlImageConvert(source.data(), zeros.data(), w, h, format, target) == 1;
+          const bool b = VTFLibProcs.vlImageConvert(source.data(), ones.data(), w, h, format, target) == 1;
+          QCOMPARE(a, b);
+          if (!a) continue;
+          ++converted;
+          QVERIFY2(zeros == ones, qPrintable(QString("format %1 %2x%3 to %4").arg(format).arg(w).arg(h).arg(target)));
+        }
+      }
+    QVERIFY(converted > 100);  // the sweep reached the formats the viewer shows
+  }
+
   // 3 x 3 RGB888 with its 1 x 1 level: 9-byte rows decoded and uploaded as they are.
   void oddWidthRgbDecodesAndDraws() {
     vtftest::VtfSpec spec;
@@ -159,16 +184,43 @@ class TextureFileTest : public QObject {
     QCOMPARE(up.w, 8);
   }
 
+  // Each face of the file lands on its own target: a sphere mirrors +Z at its centre, +X and
+  // -X to the right and left, +Y and -Y above and below (eye space, y up) and -Z near its rim.
   void cubeMapUploadsSixFaces() {
     vtftest::VtfSpec spec;
     spec.width = spec.height = 8;
+    spec.format = 2;  // RGB888
     spec.flags = 0x4000;  // environment map
     spec.storedFaces = 6;
+    const QColor colours[6] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    vtftest::Bytes data(vtftest::imageDataSize(spec));
+    for (uint32_t face = 0; face < 6; ++face) {
+      const uint64_t at = vtftest::subImageOffset(spec, 0, face, 0, 0);
+      for (int i = 0; i < 64; ++i)
+        for (int c = 0; c < 3; ++c) data[at + i * 3 + c] = uint8_t((colours[face].rgb() >> (16 - 8 * c)) & 0xFF);
+    }
+    spec.imageData = data;
     QVERIFY(open(write(spec, "cube.vtf")));
     QCOMPARE(st.FaceCount, 6);
     Keeping up(store.get());
     getTexture(VTFLibProcs, st, true, up);
     QCOMPARE(up.faces, 6);
+    QVERIFY(store->textures().cubeSupported);
+
+    // 1024 x 1024: the sphere's outline lies 209 pixels from the centre.
+    viewer_test::Target t(1024, 1024);
+    viewer::FrameState s = viewer_test::frame3D(viewer::ShapeSphere, 8, 8);
+    s.faceCount = 6;
+    QVERIFY(t.paint(s, store->textures()));
+    const QImage img = t.image();
+    struct Probe { const char* face; int dx, dy; int index; } probes[] = {
+        {"+X", 152, 0, 0}, {"-X", -152, 0, 1}, {"+Y", 0, -152, 2},
+        {"-Y", 0, 152, 3}, {"+Z", 0, 0, 4},    {"-Z", 204, 0, 5}};
+    for (const Probe& p : probes) {
+      const QRgb got = img.pixel(512 + p.dx, 512 + p.dy);
+      QVERIFY2(viewer_test::near(got, colours[p.index], 8),
+               qPrintable(QString("%1 shows %2").arg(p.face, viewer_test::show(got))));
+    }
   }
 };
 

@@ -135,6 +135,20 @@ TEST(GLPure, ExtensionListed) {
   for (const auto& c : cases) EXPECT_EQ(extensionListed(c.exts, c.name), c.listed);
 }
 
+TEST(GLPure, AnySizeTextures) {
+  struct Case { const char* version; const char* exts; bool any; } cases[] = {
+      {"4.5 (Compatibility Profile) Mesa 22.3.6", "GL_ARB_multitexture", true},
+      {"2.0.0 NVIDIA", "", true},
+      {"1.5.0", "GL_EXT_bgra gl_arb_texture_NON_power_of_two", true},
+      {"1.5.0", "GL_EXT_bgra GL_ARB_texture_rectangle", false},
+      {"1.1.0", nullptr, false},
+      {"OpenGL ES 2.0 Mesa", "GL_EXT_texture_format_BGRA8888", false},
+      {"OpenGL ES 2.0 Mesa", "GL_OES_texture_npot", true},
+      {nullptr, nullptr, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(anySizeTexturesSupported(c.version, c.exts), c.any) << c.version;
+}
+
 TEST(GLPure, FiltersDecodeTargetAndColours) {
   EXPECT_EQ(filtersFor(true, false), (Filters{0x2601, 0x2601}));
   EXPECT_EQ(filtersFor(true, true), (Filters{0x2601, 0x2601}));

@@ -20,6 +20,7 @@
 #include "pending_windows.h"
 #include "program.h"
 #include "system.h"
+#include "test_files.h"
 #include "texlib.h"
 #include "vantor.h"
 #include "vtf_state.h"
@@ -134,6 +135,124 @@ class ViewerWindowTest : public QObject {
     QVERIFY(opened >= 20);
   }
 
+  // Real texture data cut to sides that are not powers of two, in four formats, shows at 100 %
+  // texel for texel: against another program's decode of the same pixels and against the
+  // library's decode of the level. Block formats are cut along their 4 x 4 blocks; texels with
+  // alpha are seen over the checker, whose 8-pixel cells start at the image's corner.
+  void realTexturesOfAnySizeShowExactly() {
+    const QString root = QStringLiteral(MORVANE_FIXTURES_DIR);
+    if (!QFileInfo(root + "/vtf").isDir()) QSKIP("no shared fixtures beside the project");
+    struct Case {
+      const char* source;
+      const char* decoded;  // another program's decode of the whole source, where one is exact
+      int32_t format;
+      int side;             // of the source's top level, which ends the file
+      int x, y, w, h;       // the cut, where it has the most edges
+      uint32_t flags;
+      int tolerance;        // against the other decode: DXT rounding differs between decoders
+    } cases[] = {
+        {"vtf/vtf-rs/rust_dxt5.vtf", "expected/vtf-rs/rust_dxt5.png", 15, 512, 104, 360, 80, 80, 0x2000, 3},
+        // Partial blocks; the other decode beside it is of the image before compression.
+        {"vtf/pillow/vtf_dxt1.vtf", nullptr, 13, 256, 132, 148, 3, 5, 0, 0},
+        {"vtf/pillow/vtf_bgr888.vtf", "expected/pillow/vtf_bgr888.png", 3, 256, 41, 196, 100, 60, 0, 0},
+        {"vtf/vtf-rs/rust_rgb_8_alpha.vtf", "expected/vtf-rs/rust_rgb_8_alpha.png", 0, 512, 74, 71, 257, 31, 0x2000, 0},
+    };
+    for (const Case& c : cases) {
+      const QByteArray file = readFile(root + "/" + c.source);
+      const QImage other =
+          c.decoded ? QImage(root + "/" + c.decoded).convertToFormat(QImage::Format_ARGB32) : QImage();
+      QVERIFY2(!file.isEmpty() && (!c.decoded || !other.isNull()), c.source);
+      const bool block = c.format == 13 || c.format == 15;
+      const int unit = block ? 4 : 1, bytes = c.format == 13 ? 8 : c.format == 15 ? 16 : c.format == 0 ? 4 : 3;
+      const int perRow = c.side / unit;
+      const char* top = file.constData() + file.size() - qsizetype(perRow) * perRow * bytes;
+      vtftest::VtfSpec spec;
+      spec.width = uint16_t(c.w);
+      spec.height = uint16_t(c.h);
+      spec.format = c.format;
+      spec.flags = c.flags;
+      vtftest::Bytes data;
+      for (int row = c.y / unit; row < (c.y + c.h + unit - 1) / unit; ++row) {
+        const char* from = top + (qsizetype(row) * perRow + c.x / unit) * bytes;
+        data.insert(data.end(), from, from + ((c.w + unit - 1) / unit) * bytes);
+      }
+      QCOMPARE(qsizetype(data.size()), qsizetype(vtftest::imageDataSize(spec)));
+      spec.imageData = data;
+      win_->VV_FileProc(writeVtf(spec, QString("cut%1x%2.vtf").arg(c.w).arg(c.h)));
+      QVERIFY2(VTFState.Loaded, c.source);
+      QCOMPARE(QSize(VTFState.Width, VTFState.Height), QSize(c.w, c.h));
+      QCOMPARE(VTFState.Zoom, 100);
+      bool rgba = false;
+      const auto ours = decodedLevel(rgba);
+      QCOMPARE(rgba, c.flags != 0);
+      const QImage shot = grab();
+      const int left = VTFState.PanX, topRow = shot.height() - VTFState.PanY - VTFState.DispH;
+      // What a texel looks like on the display.
+      const auto seen = [rgba](int r, int g, int b, int a, int x, int y) {
+        if (!rgba) return qRgb(r, g, b);
+        const double under = (x & 8) == (y & 8) ? 204 : 255, k = a / 255.0;
+        return qRgb(qRound(r * k + under * (1 - k)), qRound(g * k + under * (1 - k)), qRound(b * k + under * (1 - k)));
+      };
+      const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      };
+      int wrong = 0, wrongOther = 0;
+      QString first, firstOther;
+      for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+          const QRgb got = shot.pixel(left + x, topRow + y);
+          const uint8_t* t = ours.data() + (size_t(y) * c.w + x) * (rgba ? 4 : 3);
+          const QRgb mine = seen(t[0], t[1], t[2], rgba ? t[3] : 255, x, y);
+          // Blending may round either way.
+          if (apart(got, mine) > (rgba ? 1 : 0) && wrong++ == 0)
+            first = QString("texel %1,%2 shows %3 for %4").arg(x).arg(y).arg(describe(got), describe(mine));
+          if (!c.decoded) continue;
+          const QRgb o = other.pixel(c.x + x, c.y + y);
+          const QRgb theirs = seen(qRed(o), qGreen(o), qBlue(o), qAlpha(o), x, y);
+          if (apart(got, theirs) > c.tolerance + (rgba ? 1 : 0) && wrongOther++ == 0)
+            firstOther = QString("texel %1,%2 shows %3 for %4").arg(x).arg(y).arg(describe(got), describe(theirs));
+        }
+      QVERIFY2(wrong == 0, qPrintable(QString("%1 cut to %2x%3: %4 of %5 pixels differ from the decode, first %6")
+                                          .arg(c.source).arg(c.w).arg(c.h).arg(wrong).arg(c.w * c.h).arg(first)));
+      QVERIFY2(wrongOther == 0, qPrintable(QString("%1 cut to %2x%3: %4 pixels differ from %5, first %6")
+                                               .arg(c.source).arg(c.w).arg(c.h).arg(wrongOther).arg(QString(c.decoded), firstOther)));
+    }
+  }
+
+  // Each texture shows its own texels and nothing of the one before, whose decode and upload
+  // buffers were as large or larger: a large one, a small one with partial blocks, a second
+  // small one, then one that loads but gives no picture and leaves only the background.
+  void eachTextureShowsOnlyItsOwnPixels() {
+    GL_SetClearColor(0x00336699);
+    const QRgb background = qRgb(0x99, 0x66, 0x33);
+    struct Step { uint16_t side; int32_t format; uint32_t seed; bool shows; } steps[] = {
+        {400, 2, 1, true}, {5, 13, 2, true}, {3, 2, 3, true}, {8, 7, 4, false}};
+    for (const Step& step : steps) {
+      vtftest::VtfSpec spec;
+      spec.width = spec.height = step.side;
+      spec.format = step.format;
+      spec.imageData = vtftest::pattern(size_t(vtftest::imageDataSize(spec)), step.seed);
+      const QString name = QString("step%1.vtf").arg(step.seed);
+      win_->VV_FileProc(writeVtf(spec, name));
+      QCOMPARE(VTFState.Loaded, step.shows);
+      bool rgba = false;
+      const auto px = step.shows ? decodedLevel(rgba) : std::vector<uint8_t>();
+      const QImage shot = grab();
+      const int left = VTFState.PanX, top = shot.height() - VTFState.PanY - VTFState.DispH;
+      int wrong = 0;
+      QString first;
+      for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+          const int tx = x - left, ty = y - top;
+          const bool inside = step.shows && tx >= 0 && ty >= 0 && tx < VTFState.Width && ty < VTFState.Height;
+          const QRgb want = inside ? texel(px, VTFState.Width, tx, ty, rgba) : background;
+          if (shot.pixel(x, y) != want && wrong++ == 0)
+            first = QString("%1,%2 shows %3 for %4").arg(x).arg(y).arg(describe(shot.pixel(x, y)), describe(want));
+        }
+      QVERIFY2(wrong == 0, qPrintable(name + ": " + QString::number(wrong) + " pixels wrong, first " + first));
+    }
+  }
+
   // The background follows the clear colour set outside painting, in RGB order.
   void backgroundColour() {
     vtftest::VtfSpec spec;
@@ -156,15 +275,16 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(closed.pixel(closed.width() / 2, closed.height() / 2), qRgb(0x99, 0x66, 0x33));
   }
 
-  void tooWideOpensNothingAndSaysNothing() {
+  void tooWideOpensNothingAndSaysWhyWithoutABox() {
     vtftest::VtfSpec spec;
     spec.width = 4097;
     spec.height = 4;
     spec.format = 13;
     win_->VV_FileProc(writeVtf(spec, "wide.vtf"));
     QVERIFY(!VTFState.Loaded);
-    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
-    QVERIFY(win_->VexaDisplay->isHidden());
+    QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane - wide.vtf"));
+    QVERIFY(!win_->VexaDisplay->isHidden());
+    QVERIFY(win_->VV_FailureText().contains(QStringLiteral("4097")));
     QCOMPARE(boxes_, 0);
   }
 
@@ -209,6 +329,25 @@ class ViewerWindowTest : public QObject {
     QTest::mousePress(display, Qt::LeftButton, {}, QPoint(2, 2));
     QVERIFY(!VTFState.Dragging);
     QTest::mouseRelease(display, Qt::LeftButton, {}, QPoint(2, 2));
+  }
+
+  // The second press of a double click is a press too: a quick click then drag pans.
+  void doubleClickThenDragPans() {
+    vtftest::VtfSpec spec;
+    spec.width = spec.height = 64;
+    win_->VV_FileProc(writeVtf(spec, "plain.vtf"));
+    QVERIFY(VTFState.Loaded);
+    auto* display = win_->VexaDisplay;
+    const QPoint c = displayCentre();
+    const int panX = VTFState.PanX, panY = VTFState.PanY;
+    QTest::mouseClick(display, Qt::LeftButton, {}, c);
+    QTest::mouseDClick(display, Qt::LeftButton, {}, c);
+    QVERIFY(VTFState.Dragging);
+    QTest::mouseMove(display, c + QPoint(-7, 4));
+    QCOMPARE(VTFState.PanX, panX - 7);
+    QCOMPARE(VTFState.PanY, panY - 4);
+    QTest::mouseRelease(display, Qt::LeftButton, {}, c + QPoint(-7, 4));
+    QVERIFY(!VTFState.Dragging);
   }
 
   void threeDShowsTheShapeAndReturns() {
@@ -276,7 +415,8 @@ class ViewerWindowTest : public QObject {
     QCOMPARE(VTFState.Frame, 2);
   }
 
-  // Save As through the dialog: a .vtf copy and a BMP export, with the animation going on.
+  // Save As through the dialog: a .vtf copy and BMP exports, with the animation going on; a
+  // typed extension of one of the types chooses that type, any other gets the chosen type's.
   void saveAsCopiesOrExports() {
     vtftest::VtfSpec spec;
     spec.width = spec.height = 8;
@@ -285,7 +425,8 @@ class ViewerWindowTest : public QObject {
     win_->VV_FileProc(source);
     QVERIFY(win_->Timer_Frame->isActive());
     struct Case { int filter; const char* typed; const char* written; } cases[] = {
-        {0, "copy.bmp", "copy.vtf"}, {1, "pic", "pic_0_0_0.bmp"}};
+        {0, "copy", "copy.vtf"}, {0, "shot.bmp", "shot_0_0_0.bmp"}, {0, "notes.xyz", "notes.xyz.vtf"},
+        {1, "pic", "pic_0_0_0.bmp"}};
     for (const auto& c : cases) {
       const QString typed = data_->filePath(c.typed);
       // Answers the dialog once it shows.
@@ -311,6 +452,7 @@ class ViewerWindowTest : public QObject {
     QFile a(source), b(data_->filePath("copy.vtf"));
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), a.readAll());
+    QVERIFY(!QFileInfo::exists(data_->filePath("shot.vtf")));
     QCOMPARE(boxes_, 0);
   }
 

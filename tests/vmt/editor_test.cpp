@@ -1,6 +1,8 @@
 // The editor widget, the highlighter on it, the completion popup and the HTML export.
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -8,7 +10,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <functional>
+
 #include "vmt_completion.h"
+#include "vmt_document.h"
 #include "vmt_editor.h"
 #include "vmt_highlighter.h"
 #include "vmt_html.h"
@@ -103,6 +108,48 @@ class EditorTest : public QObject {
     QVERIFY(key.fontStrikeOut());
   }
 
+  // The shipped keyword file colours shader names, fallback, level and proxy blocks and $ words
+  // as real materials use them, and offers its names for completion.
+  void shippedKeywordsColourRealMaterials() {
+    QVERIFY(LoadKeywordFile(MORVANE_DATA_DIR "/vmtdata.cfg"));
+    QStringList materials = {QStringLiteral(
+        "\"LightmappedGeneric\"\n{\n\t\"$basetexture\" \"a\"\n\t\"$glowcolor\" \"[1 1 1]\"\n"
+        "\t\"LightmappedGeneric_DX9\"\n\t{\n\t\t\"$envmap\" \"env_cubemap\"\n\t}\n"
+        "\t\"LightmappedGeneric_HDR_DX9\"\n\t{\n\t}\n\t\">=dx90\"\n\t{\n\t}\n\t\"<dx90_20b\"\n\t{\n\t}\n"
+        "\t\"Proxies\"\n\t{\n\t\t\"Sine\"\n\t\t{\n\t\t\t\"resultVar\" \"$alpha\"\n\t\t}\n\t}\n}"),
+                             // the ropes of later games
+                             QStringLiteral("\"SplineRope\"\n{\n\t\"$basetexture\" \"cable/cable\"\n"
+                                            "\t\"$bumpmap\" \"cable/cablenormalmap\"\n\t\"$shadowdepth\" \"0\"\n}")};
+    QDirIterator samples(QStringLiteral(MORVANE_FIXTURES_DIR "/vmt"), {QStringLiteral("*.vmt")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (samples.hasNext()) {
+      QFile sample(samples.next());
+      QVERIFY(sample.open(QIODevice::ReadOnly));
+      materials << QString::fromLatin1(sample.readAll()).remove(QLatin1Char('\r'));
+    }
+    const QColor header(0x00, 0x00, 0x80), key(0x80, 0x00, 0x80);
+    const QRegularExpression blockName(QStringLiteral("^\\s*\"?([^\"\\s{}]+)\"?\\s*$"));
+    const QRegularExpression dollarWord(QStringLiteral("\"(\\$[^\"\\s\\[]+)\""));
+    for (const QString& material : materials) {
+      editor->SetTextFromCode(material);
+      for (QTextBlock block = editor->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QString next = block.next().isValid() ? block.next().text().trimmed() : QString();
+        const QRegularExpressionMatch name = blockName.match(block.text());
+        if (name.hasMatch() && (block.blockNumber() == 0 || next.startsWith(QLatin1Char('{'))))
+          QVERIFY2(FormatAt(block, name.capturedStart(1)).foreground().color() == header, qPrintable(name.captured(1)));
+        for (auto it = dollarWord.globalMatch(block.text().section(QStringLiteral("//"), 0, 0)); it.hasNext();) {
+          const QRegularExpressionMatch word = it.next();
+          QVERIFY2(FormatAt(block, word.capturedStart(1)).foreground().color() == key, qPrintable(word.captured(1)));
+        }
+      }
+    }
+    completion->ItemList = &CompletionItemList;
+    editor->SetTextFromCode(QString());
+    TypeWithCompletion(QStringLiteral("\t\"$glowc"));
+    QVERIFY(completion->IsShown());
+    QCOMPARE(completion->Form()->AssignedList.front(), std::string("$glowcolor"));
+  }
+
   void attributeIndexAndDefaults() {
     QCOMPARE(highlighter->GetAttribCount(), 9);
     const char* names[] = {"Comment", "Header", "Key", "Number", "Parametre", "Quote", "Space", "Symbol", "Text"};
@@ -133,6 +180,59 @@ class EditorTest : public QObject {
     editor->redo();
     QCOMPARE(editor->toPlainText(), QStringLiteral("x"));
     QCOMPARE(changed.count(), 3);
+  }
+
+  // A material whose lines end in four different breaks, edited as a user would.
+  void editsKeepTheBreaksOfUntouchedLines() {
+    const QByteArray original = "a\r\nbb\ncc\rdd\r\r\nee";
+    const auto place = [this](int line, int column) {
+      QTextCursor c(editor->document()->findBlockByNumber(line));
+      c.setPosition(c.position() + column);
+      editor->setTextCursor(c);
+    };
+    const auto select = [this](int fromLine, int fromColumn, int toLine, int toColumn) {
+      QTextCursor c(editor->document()->findBlockByNumber(fromLine));
+      c.setPosition(c.position() + fromColumn);
+      c.setPosition(editor->document()->findBlockByNumber(toLine).position() + toColumn, QTextCursor::KeepAnchor);
+      editor->setTextCursor(c);
+    };
+    const auto paste = [this](const QString& text) {
+      QApplication::clipboard()->setText(text);
+      editor->paste();
+    };
+    const struct {
+      const char* edit;
+      std::function<void()> apply;
+      QByteArray saved;
+    } rows[] = {
+        {"type and remove a character", [&] { place(2, 1); QTest::keyClick(editor, 'x'); QTest::keyClick(editor, Qt::Key_Backspace); }, original},
+        {"Enter inside a line", [&] { place(2, 1); QTest::keyClick(editor, Qt::Key_Return); }, "a\r\nbb\nc\r\nc\rdd\r\r\nee"},
+        {"Shift+Enter inside a line", [&] { place(2, 1); QTest::keyClick(editor, Qt::Key_Return, Qt::ShiftModifier); }, "a\r\nbb\nc\r\nc\rdd\r\r\nee"},
+        {"Enter after text typed into an emptied line", [&] { select(3, 0, 3, 2); QTest::keyClick(editor, Qt::Key_Delete); QTest::keyClicks(editor, "x"); QTest::keyClick(editor, Qt::Key_Return); }, "a\r\nbb\ncc\rx\r\n\r\r\nee"},
+        {"Backspace joins two lines", [&] { place(2, 0); QTest::keyClick(editor, Qt::Key_Backspace); }, "a\r\nbbcc\rdd\r\r\nee"},
+        {"Delete joins two lines", [&] { place(1, 2); QTest::keyClick(editor, Qt::Key_Delete); }, "a\r\nbbcc\rdd\r\r\nee"},
+        {"whole lines deleted", [&] { select(1, 0, 3, 0); QTest::keyClick(editor, Qt::Key_Delete); }, "a\r\ndd\r\r\nee"},
+        {"a selection across lines deleted", [&] { select(1, 1, 3, 1); QTest::keyClick(editor, Qt::Key_Delete); }, "a\r\nbd\r\r\nee"},
+        {"pasted lines", [&] { place(3, 0); paste(QStringLiteral("p\nq\r\nr\u2028s")); }, "a\r\nbb\ncc\rp\r\nq\r\nr\r\nsdd\r\r\nee"},
+        {"lines pasted into an emptied line", [&] { select(3, 0, 3, 2); QTest::keyClick(editor, Qt::Key_Delete); paste(QStringLiteral("p\nq")); }, "a\r\nbb\ncc\rp\r\nq\r\r\nee"},
+        {"a line cut and pasted elsewhere", [&] { select(1, 0, 2, 0); editor->cut(); place(3, 0); editor->paste(); }, "a\r\ncc\rdd\r\r\nbb\r\nee"},
+        {"lines replaced by as many lines", [&] { select(1, 0, 3, 2); editor->ReplaceSelection(QStringLiteral("//bb\n//cc\n//dd")); }, "a\r\n//bb\n//cc\r//dd\r\r\nee"},
+        {"lines replaced by more lines", [&] { select(1, 0, 2, 2); editor->ReplaceSelection(QStringLiteral("1\n2\n3")); }, "a\r\n1\n2\r\n3\rdd\r\r\nee"},
+    };
+    for (const auto& r : rows) {
+      const MaterialText material = DecodeMaterial(original);
+      editor->SetTextFromCode(material.text, material.breaks);
+      r.apply();
+      QVERIFY2(EncodeMaterial(editor->Text(), editor->Breaks()) == r.saved, r.edit);
+      while (editor->document()->isUndoAvailable()) editor->undo();
+      QVERIFY2(EncodeMaterial(editor->Text(), editor->Breaks()) == original, r.edit);
+      while (editor->document()->isRedoAvailable()) editor->redo();
+      QVERIFY2(EncodeMaterial(editor->Text(), editor->Breaks()) == r.saved, r.edit);
+    }
+    editor->ClearFromCode();
+    QTest::keyClicks(editor, "a");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCOMPARE(EncodeMaterial(editor->Text(), editor->Breaks()), QByteArray("a\r\n"));
   }
 
   void characterWithoutAByteBecomesQuestionMark() {
@@ -252,6 +352,20 @@ class EditorTest : public QObject {
     QVERIFY(completion->IsShown());
     editor->move(editor->pos() + QPoint(30, 20));  // the window moves away from the popup
     QTRY_VERIFY(!completion->IsShown());
+    // The popup stands above every window while shown: another window taking the keyboard
+    // (another program's, or another of ours) closes it.
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    editor->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    editor->setFocus();
+    TypeWithCompletion(QStringLiteral("e"));
+    QVERIFY(completion->IsShown());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_VERIFY(!completion->IsShown());
   }
 
   void completionIsOffOrFindsNothing() {
@@ -325,6 +439,22 @@ class EditorTest : public QObject {
     const int descX = fw + form->Margin + fm.horizontalAdvance(QStringLiteral("$basetexture")) + 4;
     QVERIFY(!RowHasColour(image, QRect(descX - 3, fw, 3, rowH), QColor(0, 0, 0)));
     QVERIFY(RowHasColour(image, QRect(descX, fw, fm.horizontalAdvance(QStringLiteral("(Base")), rowH), QColor(0, 0, 0)));
+  }
+
+  void htmlEscapeHidesWhatHtmlForbids() {
+    const struct {
+      QString text;
+      const char* escaped;
+    } rows[] = {
+        {QStringLiteral("a\tb"), "a\tb"},
+        {QString(QChar(0)) + QChar(0x0C) + QChar(0x1F) + QChar(0x7F), "&#65533;&#65533;&#65533;&#65533;"},
+        {QString(QChar(0x81)) + QChar(0x9D) + QChar(0xA0), "&#65533;&#65533;&#160;"},  // unassigned cp1252 bytes
+        {QString(QChar(0x20AC)), "&#8364;"},
+        {QString::fromUcs4(U"\U0001F600"), "&#128512;"},
+        {QString(QChar(0xD83D)) + QLatin1Char('x') + QChar(0xDE00), "&#65533;x&#65533;"},  // lone surrogates
+        {QString(QChar(0xFDD0)) + QChar(0xFFFE) + QString::fromUcs4(U"\U0010FFFF"), "&#65533;&#65533;&#65533;"},
+    };
+    for (const auto& r : rows) QCOMPARE(HtmlEscape(r.text), QString::fromLatin1(r.escaped));
   }
 
   void htmlExportEscapesAndColours() {

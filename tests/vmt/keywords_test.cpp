@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "vmt_ansi.h"
 #include "vmt_keywords.h"
 
 namespace {
@@ -101,36 +106,109 @@ TEST_F(KeywordFileTest, MissingFileKeepsListsUnreadableFileEmptiesThem) {
   EXPECT_EQ(ShaderNameList, KeywordList{"Sprite"});
 }
 
-TEST(ShippedKeywordFile, ListsEveryParameterOfTheSampleMaterials) {
-  const std::filesystem::path fixtures = std::filesystem::path(MORVANE_FIXTURES_DIR) / "vmt";
-  if (!std::filesystem::exists(fixtures)) GTEST_SKIP() << "no sample materials at " << fixtures;
-  ASSERT_TRUE(LoadKeywordFile(std::string(MORVANE_DATA_DIR) + "/vmtdata.cfg"));
-  ASSERT_FALSE(ShaderNameList.empty());
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixtures)) {
-    if (entry.path().extension() != ".vmt") continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string word;
-    char c;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t first = text.find_first_not_of(" \t\r\n\"");
-    const std::string shader = text.substr(first, text.find_first_of(" \t\r\n\"", first) - first);
-    EXPECT_EQ(int(KeywordKind(shader)), 6) << shader << " in " << entry.path().filename();
-    for (size_t i = 0; i <= text.size(); ++i) {
-      c = i < text.size() ? text[i] : ' ';
-      const bool stop = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"' || c == '[';
-      if (!stop) {
-        word += c;
-        continue;
-      }
-      const size_t slash = i ? text.rfind('\n', i - 1) : std::string::npos;
-      const bool commented = text.find("//", slash == std::string::npos ? 0 : slash) < i;
-      if (!commented && (word.starts_with('$') || word.starts_with('%'))) {
-        EXPECT_NE(int(KeywordKind(word)), 10) << word << " in " << entry.path().filename();
-      }
-      word.clear();
+// The words of a material in order, quoted or bare, with "{" and "}" as words of their own and
+// comments left out.
+std::vector<std::string> MaterialWords(const std::string& text) {
+  std::vector<std::string> words;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '/' && text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+    } else if (c == '{' || c == '}') {
+      words.emplace_back(1, c);
+      ++i;
+    } else if (c == '"') {
+      const size_t end = std::min(text.find('"', i + 1), text.size());
+      words.push_back(text.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else if (static_cast<unsigned char>(c) > ' ') {
+      const size_t end = std::min(text.find_first_of(" \t\r\n\"{}", i), text.size());
+      words.push_back(text.substr(i, end - i));
+      i = end;
+    } else {
+      ++i;
     }
   }
-  ParseKeywordText("");
+  return words;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class ShippedKeywordFile : public ::testing::Test {
+ protected:
+  static constexpr const char* kFile = MORVANE_DATA_DIR "/vmtdata.cfg";
+  void SetUp() override { ASSERT_TRUE(LoadKeywordFile(kFile)); }
+  void TearDown() override { ParseKeywordText(""); }
+};
+
+TEST_F(ShippedKeywordFile, ListsEveryNameOfThePublicKeywordList) {
+  const std::filesystem::path list = std::filesystem::path(MORVANE_FIXTURES_DIR) / ".." / "formats" / "material-keywords.tsv";
+  if (!std::filesystem::exists(list)) GTEST_SKIP() << "no public keyword list at " << list;
+  const std::map<std::string, int> kindOf = {{"shader", 6}, {"param", 4}, {"flag", 4}, {"compile", 5}};
+  std::istringstream rows(ReadText(list));
+  std::string row;
+  std::getline(rows, row);  // the column names
+  while (std::getline(rows, row)) {
+    const size_t tab = row.find('\t');
+    const std::string kind = row.substr(0, tab), name = row.substr(tab + 1, row.find('\t', tab + 1) - tab - 1);
+    ASSERT_TRUE(kindOf.count(kind)) << row;
+    EXPECT_EQ(int(KeywordKind(name)), kindOf.at(kind)) << kind << " " << name;
+  }
+}
+
+TEST_F(ShippedKeywordFile, SectionsAreSortedAndEveryNameIsDescribedOnce) {
+  std::vector<std::vector<std::string>> sections;
+  std::istringstream lines(ReadText(kFile));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string_view trimmed = vmt_ansi::TrimControls(line);
+    if (trimmed.empty() || trimmed.starts_with("//")) continue;
+    if (trimmed.starts_with("{$BEGIN")) {
+      sections.emplace_back();
+      continue;
+    }
+    ASSERT_FALSE(sections.empty()) << "before the first section: " << trimmed;
+    sections.back().emplace_back(vmt_ansi::TrimControls(trimmed.substr(0, trimmed.find("//"))));
+  }
+  std::set<std::string> seen;
+  for (const auto& names : sections)
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string lower = vmt_ansi::LowerCase(names[i]);
+      EXPECT_TRUE(seen.insert(lower).second) << names[i] << " is listed twice";
+      if (i) {
+        EXPECT_LT(vmt_ansi::LowerCase(names[i - 1]), lower) << names[i] << " is out of order";
+      }
+      // A name holding "=" cannot be found among the descriptions, which split at the first "=".
+      std::string description;
+      const bool found = FindKeywordDescription(names[i], description) && !vmt_ansi::TrimControls(description).empty();
+      EXPECT_TRUE(found || names[i].find('=') != std::string::npos) << names[i] << " has no description";
+    }
+  EXPECT_EQ(seen.size(), CompletionItemList.size());
+}
+
+// Shader names, fallback and proxy blocks, and every $ and % word of the sample materials.
+TEST_F(ShippedKeywordFile, ListsEveryNameOfTheSampleMaterials) {
+  const std::filesystem::path fixtures = std::filesystem::path(MORVANE_FIXTURES_DIR) / "vmt";
+  if (!std::filesystem::exists(fixtures)) GTEST_SKIP() << "no sample materials at " << fixtures;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(fixtures)) {
+    if (entry.path().extension() != ".vmt") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::vector<std::string> words = MaterialWords(ReadText(entry.path()));
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(int(KeywordKind(words.front())), 6) << words.front();
+    for (size_t i = 0; i < words.size(); ++i) {
+      const bool opensBlock = i + 1 < words.size() && words[i + 1] == "{" && words[i] != "{" && words[i] != "}";
+      if (opensBlock) {
+        EXPECT_EQ(int(KeywordKind(words[i])), 6) << words[i] << " opens a block";
+      }
+      if (words[i].starts_with('$') || words[i].starts_with('%')) {
+        const std::string name = words[i].substr(0, words[i].find('['));  // "$color[0]": one component
+        EXPECT_NE(int(KeywordKind(name)), 10) << words[i];
+      }
+    }
+  }
 }
 
 }  // namespace

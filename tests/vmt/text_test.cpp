@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "vmt_text.h"
 
 namespace {
@@ -71,14 +74,44 @@ TEST(ParseValidationError, DropsTheFirstLineAndFindsTheLine) {
   }
 }
 
-TEST(LineBreaks, RoundTripEveryStyle) {
-  const char* texts[] = {"a\r\nb\r\n", "a\r\nb", "a\nb\n", "a\nb", "a\rb\r", "", "one", "\r\n", "x\xff\x80\r\n"};
-  for (const char* text : texts) {
-    const LineBreaks style = DetectLineBreaks(text);
-    EXPECT_EQ(ApplyLineBreaks(NormaliseLineBreaks(text, style), style), text) << text;
+TEST(LineBreaks, EveryLineKeepsItsOwnBreak) {
+  using namespace std::string_literals;
+  const struct Row {
+    std::string text, lfText, eol;
+    std::vector<std::string> inner;
+    std::string last;
+  } rows[] = {
+      {"a\nb\n", "a\nb", "\n", {"\n"}, "\n"},
+      {"a\r\nb", "a\nb", "\r\n", {"\r\n"}, ""},
+      {"a\rb\r", "a\nb", "\r", {"\r"}, "\r"},
+      {"a\r\nb\nc\rd", "a\nb\nc\nd", "\r\n", {"\r\n", "\n", "\r"}, ""},
+      {"a\nb\r\n", "a\nb", "\n", {"\n"}, "\r\n"},
+      {"a\r\r\nb\r\r\n", "a\nb", "\r\r\n", {"\r\r\n"}, "\r\r\n"},
+      {"a\r\nb\r\r\nc", "a\nb\nc", "\r\n", {"\r\n", "\r\r\n"}, ""},
+      {"a\r\rb", "a\n\nb", "\r", {"\r", "\r"}, ""},  // CRs without an LF: an empty line between
+      {"a\n\rb", "a\n\nb", "\n", {"\n", "\r"}, ""},   // LF then CR is two breaks
+      {"a\n\n", "a\n", "\n", {"\n"}, "\n"},
+      {"\r\n", "", "\r\n", {}, "\r\n"},
+      {"one", "one", "\r\n", {}, ""},
+      {"", "", "\r\n", {}, ""},
+      {"x\xff\x80\0\r\n"s, "x\xff\x80\0"s, "\r\n", {}, "\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const SplitText split = SplitLineBreaks(r.text);
+    EXPECT_EQ(split.lfText, r.lfText);
+    EXPECT_EQ(split.breaks.eol, r.eol);
+    EXPECT_EQ(split.breaks.inner, r.inner);
+    EXPECT_EQ(split.breaks.last, r.last);
+    EXPECT_EQ(JoinLineBreaks(split.lfText, split.breaks), r.text);
   }
-  EXPECT_EQ(DetectLineBreaks("abc").eol, "\r\n");
-  EXPECT_EQ(NormaliseLineBreaks("a\r\nb\rc\n", DetectLineBreaks("a\r\nb\rc\n")), "a\nb\nc");
+}
+
+TEST(LineBreaks, NewLinesTakeTheFirstBreak) {
+  LineBreaks breaks = SplitLineBreaks("a\nb\r\nc\r").breaks;
+  breaks.inner = {"", "\r\n"};  // the editor reports a new first break as empty
+  EXPECT_EQ(JoinLineBreaks("a\nb\nc\nd", breaks), "a\nb\r\nc\nd\r");
+  EXPECT_EQ(JoinLineBreaks("a\nb", LineBreaks{}), "a\r\nb");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,33 +26,10 @@
 #include "vantor.h"
 #include "vmt.h"
 
+#include "dialogs.h"
 #include "test_files.h"
 
 namespace {
-
-// Runs answer on the next modal dialog of type D once it is up.
-template <typename D>
-void onNextDialog(std::function<void(D*)> answer, bool* seen = nullptr) {
-  auto poll = std::make_shared<std::function<void()>>();
-  *poll = [answer, seen, poll] {
-    if (auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget())) {
-      if (seen) *seen = true;
-      answer(dialog);
-    } else {
-      QTimer::singleShot(20, *poll);
-    }
-  };
-  QTimer::singleShot(20, *poll);
-}
-
-// As a user would: pick the type, then type the name over whatever the dialog selected.
-void chooseFile(QFileDialog* d, const QString& path, int filterIndex = 1) {
-  d->selectNameFilter(d->nameFilters().at(filterIndex - 1));
-  d->setDirectory(QFileInfo(path).absolutePath());
-  for (QAbstractItemView* view : d->findChildren<QAbstractItemView*>()) view->clearSelection();
-  d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(path).fileName());
-  static_cast<QDialog*>(d)->accept();  // public there
-}
 
 QStringList fixtureMaterials() {
   QStringList paths;
@@ -61,6 +39,49 @@ QStringList fixtureMaterials() {
       paths << root.filePath(sub + QLatin1Char('/') + f);
   return paths;
 }
+
+// The material with every line break replaced by the row's pattern: breaks[i % size] after line i.
+QByteArray withBreaks(const QByteArray& material, const QList<QByteArray>& breaks) {
+  QList<QByteArray> lines = material.split('\n');
+  QByteArray out;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    QByteArray line = lines[i];
+    if (line.endsWith('\r')) line.chop(1);
+    out += line;
+    if (i + 1 < lines.size()) out += breaks[i % breaks.size()];
+  }
+  return out;
+}
+
+// Checks a page with Python's HTML parser against HTML's character rules: UTF-8, no control
+// characters but whitespace, no C1 controls, surrogates or noncharacters, neither written nor as
+// references. Prints the text inside <code>, references resolved.
+const char* kHtmlCharacterCheck = R"(
+import html, html.parser, sys
+def forbidden(cp):
+    return ((cp < 0x20 and cp not in (9, 10, 12, 13)) or 0x7f <= cp <= 0x9f or 0xd800 <= cp <= 0xdfff
+            or 0xfdd0 <= cp <= 0xfdef or (cp & 0xfffe) == 0xfffe or cp == 0 or cp > 0x10ffff)
+text = open(sys.argv[1], 'rb').read().decode('utf-8')
+bad = ['U+%04X' % ord(c) for c in text if forbidden(ord(c))]
+class Page(html.parser.HTMLParser):
+    code, inCode = [], False
+    def handle_starttag(self, tag, attrs): self.inCode |= tag == 'code'
+    def handle_endtag(self, tag): self.inCode &= tag != 'code'
+    def handle_data(self, data):
+        if self.inCode: self.code.append(data)
+    def handle_entityref(self, name):
+        if self.inCode: self.code.append(html.unescape('&%s;' % name))
+    def handle_charref(self, name):
+        cp = int(name[1:], 16) if name[0] in 'xX' else int(name)
+        if forbidden(cp): bad.append('&#%s;' % name)
+        elif self.inCode: self.code.append(chr(cp))
+page = Page(convert_charrefs=False)
+page.feed(text)
+page.close()
+if bad:
+    sys.exit('forbidden: ' + ' '.join(bad))
+sys.stdout.buffer.write(''.join(page.code).encode('utf-8'))
+)";
 
 }  // namespace
 
@@ -167,6 +188,53 @@ class MaterialWindowTest : public QObject {
       QVERIFY(win_->VMT_Close());
       QVERIFY(shown_.size() == 1);  // unchanged: no prompt
     }
+  }
+
+  void everyBreakStyleSavesBackByteForByte_data() {
+    QTest::addColumn<QString>("sample");
+    QTest::addColumn<QList<QByteArray>>("breaks");
+    const QStringList samples = fixtureMaterials();
+    if (samples.isEmpty()) QSKIP("no sample materials in " MORVANE_FIXTURES_DIR);
+    const struct {
+      const char* name;
+      QList<QByteArray> breaks;
+    } styles[] = {
+        {"LF", {"\n"}},
+        {"CR LF", {"\r\n"}},
+        {"CR", {"\r"}},
+        {"mixed, CR LF first", {"\r\n", "\n", "\n"}},
+        {"mixed, LF first", {"\n", "\r\n"}},
+        {"mixed with CR", {"\r", "\r\n", "\n"}},
+        {"doubled CR", {"\r\r\n"}},
+        {"doubled CR among CR LF", {"\r\n", "\r\r\n"}},
+    };
+    for (const QString& sample : samples)
+      for (const auto& style : styles)
+        QTest::addRow("%s, %s", qPrintable(QFileInfo(sample).fileName()), style.name) << sample << style.breaks;
+  }
+
+  // Opened, saved with Ctrl+S, then saved again after a typed character and its removal.
+  void everyBreakStyleSavesBackByteForByte() {
+    QFETCH(QString, sample);
+    QFETCH(QList<QByteArray>, breaks);
+    const QByteArray bytes = withBreaks(readFile(sample), breaks);
+    const QString path = file(QStringLiteral("styled.vmt"));
+    writeFile(path, bytes);
+    open(path);
+    writeFile(path, "overwritten");
+    QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(readFile(path), bytes);
+
+    QTextCursor c(editor()->document()->findBlockByNumber(editor()->document()->blockCount() / 2));
+    c.movePosition(QTextCursor::EndOfBlock);
+    editor()->setTextCursor(c);
+    QTest::keyClick(editor(), Qt::Key_X);
+    QVERIFY(VMTState.Modified);
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    writeFile(path, "overwritten");
+    QTest::keyClick(editor(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(readFile(path), bytes);
+    QVERIFY(!VMTState.Modified);
   }
 
   void editsMarkModifiedAndTheClosePromptDecides() {
@@ -297,6 +365,35 @@ class MaterialWindowTest : public QObject {
     QVERIFY(VMTState.FileName.isEmpty());
   }
 
+  // Every byte a material line can hold, in a file whose name holds a control and a character
+  // beyond the first plane.
+  void htmlExportWritesVisibleTextOnly() {
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable()) QSKIP("no /usr/bin/python3 to check the page with");
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+      if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+    const QString name = QStringLiteral("ctl\x01 ") + QString::fromUcs4(U"\U0001F600") + QStringLiteral(".vmt");
+    writeFile(file(name), "\"UnlitGeneric\"\r\n{\r\n\t\"$basetexture\" \"" + bytes + "\"\r\n}");
+    open(file(name));
+    onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, file("page.html")); });
+    QVERIFY(win_->VMT_SaveAsHTML());
+
+    QProcess check;
+    check.start(python, {QStringLiteral("-c"), QString::fromLatin1(kHtmlCharacterCheck), file("page.html")});
+    QVERIFY(check.waitForFinished());
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+    const auto isControl = [](QChar c) {
+      return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n')) ||
+             (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+    };
+    const QString text = editor()->Text().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    QString visible;
+    for (QChar c : text) visible += isControl(c) ? QChar(0xFFFD) : c;
+    QCOMPARE(QString::fromUtf8(check.readAllStandardOutput()), visible);
+    QVERIFY(readFile(file("page.html")).contains("<title>ctl&#65533; &#128512;.vmt</title>"));
+  }
+
   void brokenMaterialMovesTheCaretToTheReportedLine() {
     win_->VV_ClickEvent(1);
     editor()->SetTextFromCode(QStringLiteral("\"A\"\n{\n\t\"$a\" \"1\"\n\t\"$b\"\n}\n"));
@@ -367,7 +464,7 @@ class MaterialWindowTest : public QObject {
     c.movePosition(QTextCursor::EndOfBlock);
     editor()->setTextCursor(c);
     QTest::keyClick(editor(), Qt::Key_Return);
-    for (char ch : QByteArray("\t\"$bas")) {
+    for (char ch : QByteArray("\t\"$baset")) {  // the list is sorted: "$bas" begins more names
       QTest::keyClick(editor(), ch);
       QCoreApplication::processEvents();
     }

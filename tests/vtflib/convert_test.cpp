@@ -12,20 +12,14 @@
 
 #include "dxt.h"
 #include "formats.h"
+#include "rgba.h"
 #include "vtf_writer.h"
 #include "vtflib.h"
 
 using vtftest::Bytes;
+using vtftest::Rgba;
 
 namespace {
-
-struct Rgba {
-  uint8_t r, g, b, a;
-  bool operator==(const Rgba&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Rgba& p) {
-  return os << "(" << int(p.r) << "," << int(p.g) << "," << int(p.b) << "," << int(p.a) << ")";
-}
 
 Bytes convert(const Bytes& source, uint32_t w, uint32_t h, int32_t from, int32_t to, size_t destBytes) {
   Bytes out(destBytes, 0xCD);
@@ -130,11 +124,13 @@ TEST(Convert, WritesExactlyTheImageAndNothingOnFailure) {
   EXPECT_EQ(cleared, Bytes(16, 0));
 }
 
-// The byte shuffles and the plain loops agree at every length, the shuffles' tails included.
-TEST(Convert, ShufflesAndPlainLoopsAgree) {
-  for (int32_t from : {0, 2, 3, 12, 13, 15}) {
+// The vectored decoders and the plain loops agree for every format at every length, the
+// vectors' tails included.
+TEST(Convert, VectorsAndPlainLoopsAgree) {
+  for (int32_t from = 0; from < vtf::kFormatCount; ++from) {
+    if (!vtf::hasColourData(from)) continue;
     for (int32_t to : {0, 2, 3, 12}) {
-      for (uint32_t w : {1u, 5u, 6u, 7u, 37u}) {
+      for (uint32_t w : {1u, 5u, 6u, 7u, 8u, 9u, 17u, 37u}) {
         SCOPED_TRACE("format " + std::to_string(from) + " to " + std::to_string(to) + " width " + std::to_string(w));
         const Bytes source = vtftest::pattern(vtftest::imageSize(from, w, 3), w);
         const size_t bytes = size_t(w) * 3 * (to == 2 || to == 3 ? 3 : 4);

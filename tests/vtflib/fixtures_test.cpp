@@ -1,5 +1,6 @@
 // Real texture files made by other tools: each loads with the header values its manifest row
-// gives, every sub-image converts, and the top level matches the reference decodes beside it.
+// gives, every sub-image converts (alike with and without the vectored decoders), and the top
+// level matches the reference decodes beside it.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "simd.h"
 #include "vtflib.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +66,7 @@ class RealFiles : public ::testing::Test {
     ASSERT_EQ(vlBindImage(image_), 1);
   }
   void TearDown() override {
+    vtf::setSimd(true);
     if (image_) vlDeleteImage(image_);
     vlShutdown();
   }
@@ -104,14 +107,20 @@ TEST_F(RealFiles, LoadWithTheirHeaderValuesAndEverySubImageConverts) {
     for (vlUInt level = 0; level < vlImageGetMipmapCount(); ++level) {
       vlUInt w, h, d;
       vlImageComputeMipmapDimensions(vlImageGetWidth(), vlImageGetHeight(), vlImageGetDepth(), level, &w, &h, &d);
-      std::vector<uint8_t> out(size_t(w) * h * 4);
+      std::vector<uint8_t> vectors(size_t(w) * h * 4), plain(vectors.size());
       for (vlUInt frame = 0; frame < vlImageGetFrameCount(); ++frame)
         for (vlUInt face = 0; face < vlImageGetFaceCount(); ++face)
           for (vlUInt slice = 0; slice < d; ++slice) {
             const vlByte* data = vlImageGetData(frame, face, slice, level);
             ASSERT_NE(data, nullptr);
-            ASSERT_EQ(vlImageConvert(data, out.data(), w, h, vlImageGetFormat(), IMAGE_FORMAT_RGBA8888), 1);
-            ASSERT_EQ(vlImageConvert(data, out.data(), w, h, vlImageGetFormat(), IMAGE_FORMAT_BGR888), 1);
+            // The vectored decoders and the plain ones give the same bytes.
+            for (vlInt target : {IMAGE_FORMAT_RGBA8888, IMAGE_FORMAT_BGR888}) {
+              ASSERT_EQ(vlImageConvert(data, vectors.data(), w, h, vlImageGetFormat(), target), 1);
+              vtf::setSimd(false);
+              ASSERT_EQ(vlImageConvert(data, plain.data(), w, h, vlImageGetFormat(), target), 1);
+              vtf::setSimd(true);
+              ASSERT_TRUE(vectors == plain) << "level " << level << " frame " << frame << " face " << face << " slice " << slice;
+            }
           }
     }
     if (vlImageGetHasThumbnail()) {

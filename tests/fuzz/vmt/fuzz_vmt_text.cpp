@@ -1,5 +1,5 @@
 // The material editor's readers of outside text: the keyword file, the tokenizer over every
-// line, the comment commands and the parser's error message.
+// line, the comment commands, the parser's error message and the line breaks' round trip.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (UncommentSelection(CommentSelection(material)).size() > material.size() + 2) __builtin_trap();
   (void)ParseValidationError(material);
   (void)MaterialTexturePath(material);
-  (void)DetectLineBreaks(material);
+  const SplitText split = SplitLineBreaks(material);
+  if (JoinLineBreaks(split.lfText, split.breaks) != material) __builtin_trap();
   return 0;
 }

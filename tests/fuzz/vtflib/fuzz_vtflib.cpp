@@ -2,6 +2,7 @@
 // sub-image to the program's four targets, read every resource; then parse them as material text.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "vtflib.h"
@@ -20,8 +21,12 @@ void touch(const void* data, size_t size) {
 void queries() {
   float x, y, z;
   vlImageGetReflectivity(&x, &y, &z);
+  // The scale is any float the file holds: its bits, not a conversion that may not fit.
+  const float scale = vlImageGetBumpmapScale();
+  uint32_t scaleBits;
+  std::memcpy(&scaleBits, &scale, 4);
   sink = vlImageGetFlags() + uint32_t(vlImageGetFormat()) + vlImageGetMajorVersion() + vlImageGetMinorVersion() +
-         vlImageGetStartFrame() + uint32_t(vlImageGetBumpmapScale()) + vlImageGetSize() + vlImageGetHasResource(0x30);
+         vlImageGetStartFrame() + scaleBits + vlImageGetSize() + vlImageGetHasResource(0x30);
 }
 
 void thumbnail() {
