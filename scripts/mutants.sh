@@ -103,6 +103,11 @@ mutant "keys: Ctrl+Shift+Z redoes" app/keys.cpp 'if (shift) return true;' 'if (s
 mutant "keys: Enter on Tab" app/keys.cpp 'case Qt::Key_Return:' 'case Qt::Key_Tab:'
 mutant "keys: Up in the list is eaten" app/keys.cpp \
   'if (VexaFileList->hasFocus()) return false;' 'if (VexaFileList->hasFocus()) return true;'
+mutant "keys: F10 opens Edit" app/menubar.cpp \
+  $'if (key == Qt::Key_F10 && held == Qt::NoModifier) {\n    MenuBarKeyClick(MIB_File);' \
+  $'if (key == Qt::Key_F10 && held == Qt::NoModifier) {\n    MenuBarKeyClick(MIB_Edit);'
+mutant "keys: Alt with the letter after the caption's" app/menubar.cpp \
+  'text.front().toUpper().unicode() == key' 'text.front().toUpper().unicode() + 1 == key'
 
 # ---- Config.ini
 mutant "config: Icons read from FilterVMT" app/options.cpp \

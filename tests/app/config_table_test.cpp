@@ -251,6 +251,9 @@ class ConfigTableTest : public QObject {
     QFETCH(QStringList, shown);
     if (!file.isEmpty()) writeFile(f_.configPath(), fill(QString::fromUtf8(file)).toUtf8());
     QVERIFY(f_.start());
+    // A panel shown at the last exit comes up right after the main window.
+    f_.show();
+    if (Options.ControlVisible) QTRY_VERIFY(Win_ControlPanel->isVisible());
     QMap<QString, QString> want;
     for (const KeyRow& k : kKeys) want[k.key] = fill(QString::fromLatin1(k.absent));
     for (const QString& s : shown) want[s.section('=', 0, 0)] = fill(s.section('=', 1));

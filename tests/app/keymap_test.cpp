@@ -42,7 +42,7 @@ void addRows() {
   QTest::addColumn<int>("modifiers");
   QTest::addColumn<QString>("pick");
   QTest::addColumn<QStringList>("changes");
-  const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier;
+  const int none = Qt::NoModifier, ctrl = Qt::ControlModifier, shift = Qt::ShiftModifier, alt = Qt::AltModifier;
   const auto row = [](const char* name, const char* scene, const char* focus, int key, int modifiers,
                       QStringList changes, const char* pick = "") {
     QTest::newRow(name) << scene << focus << key << modifiers << pick << changes;
@@ -72,6 +72,14 @@ void addRows() {
       {"view=editor", "caption=Morvane - Untitled", "texture=-", "editor=<new>"});
   row("display Ctrl+O asks for a file", "texture", "display", Qt::Key_O, ctrl, {"dialogs=open"});
   row("display F5 is no key", "texture", "display", Qt::Key_F5, none, {});
+  // The menu bar's keys: F10 and Alt with a button's first letter, wherever the focus is.
+  row("display F10 opens File", "texture", "display", Qt::Key_F10, none, {"dialogs=menu PM_File"});
+  row("display Alt+F opens File", "texture", "display", Qt::Key_F, alt, {"dialogs=menu PM_File"});
+  row("display Alt+E opens Edit", "texture", "display", Qt::Key_E, alt, {"dialogs=menu PM_Editor"});
+  row("list Alt+V opens View", "texture", "list", Qt::Key_V, alt, {"dialogs=menu PM_View", "shape=1 Box"});
+  row("editor Alt+C opens the settings", "material", "editor", Qt::Key_C, alt, {"dialogs=TWin_Configurations"});
+  row("editor Alt+A opens About", "material", "editor", Qt::Key_A, alt, {"dialogs=TWindow_About"});
+  row("display Alt+X is no key", "texture", "display", Qt::Key_X, alt, {});
   // 3D: the camera moves instead of the zoom.
   row("3D Up moves closer", "3d", "display", Qt::Key_Up, none, {"3d=1 at -1.0 turned 30,200"});
   row("3D Down moves away", "3d", "display", Qt::Key_Down, none, {"3d=1 at -3.0 turned 30,200"});

@@ -393,7 +393,7 @@ class Fixture {
   void respond(QWidget* open) {
     if (auto* menu = qobject_cast<QMenu*>(open)) {
       if (!(onPopup && onPopup(menu))) {
-        dialogs << QStringLiteral("popup");
+        dialogs << QStringLiteral("menu ") + menu->objectName();
         menu->close();
       }
       return;
