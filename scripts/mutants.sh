@@ -15,7 +15,13 @@ tests=(app_main_window_test app_show_in_folder_test app_window_test app_routines
 check=${MUTANTS_CHECK:-}
 
 echo "scratch copy: $scratch"
-git ls-files -co --exclude-standard -z | tar --null -T - -cf - | tar -xf - -C "$scratch"
+# Only files that differ are copied: they become newer than what an earlier run built from them.
+git ls-files -co --exclude-standard -z | while IFS= read -r -d '' f; do
+  if ! cmp -s "$f" "$scratch/$f"; then
+    mkdir -p "$(dirname "$scratch/$f")"
+    cp "$f" "$scratch/$f"
+  fi
+done
 if [ -z "$check" ]; then
   cmake -S "$scratch" -B "$scratch/build" -G Ninja -DMORVANE_BENCH=OFF >/dev/null
   cmake --build "$scratch/build" -j 4 --target "${tests[@]}" >/dev/null
@@ -73,7 +79,9 @@ mutant() {
       break
     fi
   done
+  # Newer than the mutant's objects, or the build would keep them.
   mv "$scratch/$file.orig" "$scratch/$file"
+  touch "$scratch/$file"
   echo "$name: $result"
   if [[ "$result" == caught* ]]; then caught=$((caught + 1)); else problems+=("$name ($result)"); fi
 }
