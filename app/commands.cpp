@@ -295,7 +295,7 @@ void TWin_Vantor::PM_FilePopup() {
   const bool editor = editorShown();
   const bool display = displayShown();
   Item(QStringLiteral("PMI_003"))->setEnabled(editor && VMTState.Modified);
-  Item(QStringLiteral("PMI_004"))->setEnabled(editor || display);
+  Item(QStringLiteral("PMI_004"))->setEnabled(editor || (display && VTFState.Loaded));
   Item(QStringLiteral("PMI_005"))->setEnabled(editor || display);
   Item(QStringLiteral("PMI_007"))->setEnabled(display && VTFState.Loaded);
 }

@@ -41,24 +41,34 @@ std::shared_ptr<Source> memorySource(const void* data, size_t bytes);
 bool isRegularFile(const std::string& path);
 
 // Storage for the big arrays of an open package (directories, items, names: megabytes for a
-// big package). Blocks from kBulkBytes up are mapped straight from the system, aligned for
-// huge pages and asked for them: a first open then takes a few page faults where it would take
+// big package). Blocks from `hugeFrom` bytes up are mapped straight from the system in whole
+// huge pages, asked for them: a first open then takes a few page faults where it would take
 // thousands, and a package of a million entries costs the same per entry as a small one,
-// whatever the heap's own thresholds. Smaller blocks come from the heap. Throws bad_alloc.
-constexpr size_t kBulkBytes = size_t{2} << 20;
-void* allocateBulk(size_t bytes);
-void releaseBulk(void* p, size_t bytes) noexcept;
+// whatever the heap's own thresholds. Here one ordinary page fault costs about as much as
+// clearing a sixth of a huge page, so arrays that one thread fills take huge pages from
+// kBulkBytes on; arrays that several threads fill at once take them only from
+// kSpreadBulkBytes, below which their ordinary pages are faulted in side by side rather than one
+// huge page by one thread while the others wait for it. Smaller blocks come from the heap.
+// Throws bad_alloc.
+constexpr size_t kBulkBytes = size_t{256} << 10;
+constexpr size_t kSpreadBulkBytes = size_t{2} << 20;
+void* allocateBulk(size_t bytes, size_t hugeFrom = kBulkBytes);
+void releaseBulk(void* p, size_t bytes, size_t hugeFrom = kBulkBytes) noexcept;
 
 // An allocator over that storage whose resize leaves new elements uninitialised: the arrays are
 // filled at once (by a read, by the tree's layout), so they are written once, never zeroed first.
-template <typename T>
+template <typename T, size_t HugeFrom = kBulkBytes>
 struct BulkAllocator {
   using value_type = T;
+  template <typename U>
+  struct rebind {
+    using other = BulkAllocator<U, HugeFrom>;
+  };
   BulkAllocator() = default;
   template <typename U>
-  BulkAllocator(const BulkAllocator<U>&) noexcept {}
-  T* allocate(size_t n) { return static_cast<T*>(allocateBulk(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { releaseBulk(p, n * sizeof(T)); }
+  BulkAllocator(const BulkAllocator<U, HugeFrom>&) noexcept {}
+  T* allocate(size_t n) { return static_cast<T*>(allocateBulk(n * sizeof(T), HugeFrom)); }
+  void deallocate(T* p, size_t n) noexcept { releaseBulk(p, n * sizeof(T), HugeFrom); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -71,6 +81,9 @@ struct BulkAllocator {
 };
 template <typename T>
 using BulkVector = std::vector<T, BulkAllocator<T>>;
+// For arrays that several threads fill at once.
+template <typename T>
+using SpreadVector = std::vector<T, BulkAllocator<T, kSpreadBulkBytes>>;
 using ByteBuffer = BulkVector<uint8_t>;
 
 // Reads a whole range into a buffer, refusing ranges past the end or above a cap.
@@ -173,6 +186,25 @@ static_assert(sizeof(HLItem) == 24);
 
 namespace hl {
 
+// n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as a first and a last word that may overlap.
+template <typename Word>
+inline void copyEnds(char* dst, const char* src, size_t n) {
+  Word head, tail;
+  std::memcpy(&head, src, sizeof head);
+  std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
+  std::memcpy(dst, &head, sizeof head);
+  std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
+}
+
+// Names are a few bytes long: small copies are a pair of moves rather than a call.
+inline void copyBytes(char* dst, const char* src, size_t n) {
+  if (n > 16) std::memcpy(dst, src, n);
+  else if (n >= 8) copyEnds<uint64_t>(dst, src, n);
+  else if (n >= 4) copyEnds<uint32_t>(dst, src, n);
+  else
+    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
+}
+
 // Stable storage for names: pointers stay valid until the pool is destroyed.
 class NamePool {
  public:
@@ -181,15 +213,39 @@ class NamePool {
   NamePool& operator=(const NamePool&) = delete;
   ~NamePool();
   // Stores the concatenation of the parts, zero-terminated.
-  const char* add(std::string_view a, std::string_view b = {}, std::string_view c = {});
+  const char* add(std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    const size_t need = a.size() + b.size() + c.size() + 1;
+    if (need > left_) newBlock(need);
+    char* const start = next_;
+    char* p = start;
+    copyBytes(p, a.data(), a.size());
+    p += a.size();
+    if (!b.empty()) {
+      copyBytes(p, b.data(), b.size());
+      p += b.size();
+    }
+    if (!c.empty()) {
+      copyBytes(p, c.data(), c.size());
+      p += c.size();
+    }
+    *p = '\0';
+    next_ += need;
+    left_ -= need;
+    return start;
+  }
+  // A block of its own of `bytes`, filled by the caller.
+  char* block(size_t bytes);
 
  private:
+  void newBlock(size_t need);
   struct Block {
     char* bytes;
     size_t size;
   };
-  std::vector<Block> blocks_;
-  size_t used_ = 0, capacity_ = 0;
+  std::vector<Block> blocks_;  // the last one is filled by add()
+  std::vector<Block> laidOut_;
+  char* next_ = nullptr;
+  size_t left_ = 0;
 };
 
 // The items of one package, built once at open. Readers add folders and files as they meet
@@ -206,13 +262,33 @@ class Tree {
   // The folder for a path below root, made on first use.
   Folder folder(std::string_view path);
   Folder childFolder(Folder parent, std::string_view name);
-  void addFile(Folder parent, std::string_view name, uint64_t size, uint32_t ref);
+  void addFile(Folder parent, std::string_view name, uint64_t size, uint32_t ref) {
+    add(parent, names_.add(name), name.size(), HL_ITEM_FILE, size, ref);
+  }
   // A file named stem + "." + ext, without assembling the name first.
-  void addFile(Folder parent, std::string_view stem, std::string_view ext, uint64_t size, uint32_t ref);
+  void addFile(Folder parent, std::string_view stem, std::string_view ext, uint64_t size, uint32_t ref) {
+    add(parent, names_.add(stem, ".", ext), stem.size() + 1 + ext.size(), HL_ITEM_FILE, size, ref);
+  }
+  // Sets places aside for count files of parent, in the order of adding; setFile() fills them
+  // in, from several threads at once as long as each fills places of its own.
+  uint32_t reserveFiles(Folder parent, uint32_t count) {
+    const uint32_t first = static_cast<uint32_t>(pending_.size());
+    pending_.resize(pending_.size() + count);
+    extendRuns(parent, first, count);
+    return first;
+  }
+  void setFile(uint32_t index, Folder parent, const char* name, size_t nameLength, uint64_t size, uint32_t ref) {
+    const bool clamped = size > UINT32_MAX;
+    pending_[index] = Pending(name, static_cast<uint32_t>(nameLength), parent,
+                              clamped ? UINT32_MAX : static_cast<uint32_t>(size), ref, HL_ITEM_FILE, clamped);
+  }
+  // Room for names of `bytes` in all, kept as long as the tree, for callers that lay names out
+  // themselves (on several threads, say).
+  char* nameBlock(size_t bytes) { return names_.block(bytes); }
   // Adds a file by full path; false (nothing added) when the path has no usable file name.
   bool addFileByPath(std::string_view path, uint64_t size, uint32_t ref);
-  // A hint of how many items are coming, so that their storage grows once.
-  void reserve(size_t items);
+  // A hint of how many items, and of them folders, are coming, so that their storage grows once.
+  void reserve(size_t items, size_t folders = 0);
   // Sorts and lays out the items; nothing can be added after. False when there are more
   // items than the array can address.
   bool finish();
@@ -238,31 +314,72 @@ class Tree {
   }
 
  private:
-  struct Pending;
-  struct FolderInfo;
-  uint32_t add(Folder parent, const char* name, size_t nameLength, uint16_t type, uint64_t size, uint32_t ref);
+  // An item while the tree is built, in the order of adding.
+  struct Pending {
+    Pending() = default;
+    Pending(const char* n, uint32_t length, Folder p, uint32_t s, uint32_t r, uint16_t t, uint16_t clamped)
+        : name(n), nameLength(length), parent(p), size(s), ref(r), type(t), sizeIsClamped(clamped) {}
+    const char* name;
+    uint32_t nameLength;
+    Folder parent;
+    uint32_t size;  // files
+    uint32_t ref;   // files: the reader's index; folders: the folder's number
+    uint16_t type;
+    uint16_t sizeIsClamped;
+  };
+  // What the folder index compares is here, not in pending_, whose records lie far apart.
+  struct FolderInfo {
+    uint32_t item;  // its place in pending_
+    uint32_t childCount;
+    size_t hash;    // of its parent and name, for the folder index
+    const char* name;
+    uint32_t nameLength;
+    Folder parent;
+  };
+  // Items added one after another to one folder, which finish() moves to the folder's run
+  // together.
+  struct Run {
+    uint32_t first, count;
+    Folder parent;
+  };
+  void extendRuns(Folder parent, uint32_t first, uint32_t count) {
+    if (!runs_.empty() && runs_.back().parent == parent && runs_.back().first + runs_.back().count == first)
+      runs_.back().count += count;
+    else
+      runs_.push_back({first, count, parent});
+    folders_[parent].childCount += count;
+  }
+  uint32_t add(Folder parent, const char* name, size_t nameLength, uint16_t type, uint64_t size, uint32_t ref) {
+    const uint32_t index = static_cast<uint32_t>(pending_.size());
+    const bool clamped = size > UINT32_MAX;
+    pending_.emplace_back(name, static_cast<uint32_t>(nameLength), parent,
+                          clamped ? UINT32_MAX : static_cast<uint32_t>(size), ref, type, clamped);
+    extendRuns(parent, index, 1);
+    return index;
+  }
   Folder findFolder(Folder parent, std::string_view name, size_t hash) const;
   void indexFolder(Folder f);
-  void sortGroup(uint32_t* group, uint32_t count);
-  void sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyBytes, uint64_t indexMask);
-  void layOut(const BulkVector<uint32_t>& order, const std::vector<uint32_t>& groupStart);
+  struct SortScratch;
+  void sortGroup(uint32_t* group, uint32_t count, SortScratch& scratch) const;
+  void sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyBytes, uint64_t indexMask,
+                SortScratch& scratch) const;
 
   NamePool names_;
-  BulkVector<HLItem> items_;
+  SpreadVector<HLItem> items_;
   // While building.
-  BulkVector<Pending> pending_;
-  std::vector<FolderInfo> folders_;
-  std::vector<uint32_t> folderSlots_;  // open addressing: folder number + 1, 0 = empty
-  std::string lastPath_;
-  Folder lastPathFolder_ = kRoot;
-  bool lastPathValid_ = false;
-  std::vector<uint64_t> sortKeys_;
-  std::vector<uint32_t> sortScratch_;
-  struct TieRun {
-    uint32_t begin, end;
-    size_t offset;
+  SpreadVector<Pending> pending_;
+  // Bulk storage: beyond the heap's own threshold it would take fresh ordinary pages.
+  BulkVector<FolderInfo> folders_;
+  BulkVector<Run> runs_;
+  BulkVector<uint32_t> folderSlots_;  // open addressing: folder number + 1, 0 = empty
+  // The last path given to folder(), and for each of its parts where it ends there and the
+  // folder reached with it.
+  struct PathPart {
+    size_t end;
+    Folder folder;
   };
-  std::vector<TieRun> tieRuns_;
+  std::string lastPath_;
+  std::vector<PathPart> lastParts_;
 };
 
 // One contiguous piece of a file's bytes: [filePos, filePos+length) of the file comes from
@@ -305,6 +422,27 @@ struct Format {
   int (*bid)(const uint8_t* head, size_t n);
   std::unique_ptr<Reader> (*make)();
 };
+
+// Cuts [0, count) into runs whose weights add up to about `per` each: band b is
+// [cuts[b], cuts[b + 1]).
+template <typename Weight>
+inline std::vector<uint32_t> cutIntoBands(uint32_t count, size_t per, Weight&& weight) {
+  std::vector<uint32_t> cuts{0};
+  size_t load = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    load += weight(i);
+    if (load >= per && i + 1 < count) {
+      cuts.push_back(i + 1);
+      load = 0;
+    }
+  }
+  cuts.push_back(count);
+  return cuts;
+}
+
+// How many threads a package of this many items is built on: one below a few tens of
+// thousands, then one for every few thousand items, within the CPUs the process may run on.
+unsigned threadsFor(size_t items);
 
 // How many leading bytes the bidders look at.
 constexpr size_t kBidBytes = 64;

@@ -63,15 +63,13 @@ namespace {
 
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
-size_t pageRounded(size_t bytes) {
-  static const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-  return (bytes + page - 1) / page * page;
-}
+// Bulk blocks take whole huge pages.
+size_t pageRounded(size_t bytes) { return (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
 }  // namespace
 
-void* allocateBulk(size_t bytes) {
-  if (bytes < kBulkBytes) return ::operator new(bytes);
+void* allocateBulk(size_t bytes, size_t hugeFrom) {
+  if (bytes < hugeFrom) return ::operator new(bytes);
   const size_t length = pageRounded(bytes);
   if (length < bytes || length > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();
   // Mapped one huge page longer, then trimmed to start on a huge-page boundary.
@@ -87,9 +85,9 @@ void* allocateBulk(size_t bytes) {
   return start;
 }
 
-void releaseBulk(void* p, size_t bytes) noexcept {
+void releaseBulk(void* p, size_t bytes, size_t hugeFrom) noexcept {
   if (!p) return;
-  if (bytes < kBulkBytes) ::operator delete(p);
+  if (bytes < hugeFrom) ::operator delete(p);
   else ::munmap(p, pageRounded(bytes));
 }
 

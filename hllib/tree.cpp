@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "internal.h"
+#include "../vtflib/parallel.h"
 
 namespace hl {
 
@@ -21,18 +22,6 @@ constexpr size_t kBulkNameBlockBytes = 4 * kBulkBytes;
 inline unsigned char lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
 
 inline bool isSeparator(char c) { return c == '/' || c == '\\'; }
-
-// Calls f(part) for each part of a path between separators.
-template <typename F>
-void forEachPart(std::string_view path, F&& f) {
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || isSeparator(path[i])) {
-      f(path.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-}
 
 }  // namespace
 
@@ -61,73 +50,28 @@ int compareNames(std::string_view a, std::string_view b) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-namespace {
-
-// n bytes, sizeof(Word) <= n <= 2 * sizeof(Word), as a first and a last word that may overlap.
-template <typename Word>
-void copyEnds(char* dst, const char* src, size_t n) {
-  Word head, tail;
-  std::memcpy(&head, src, sizeof head);
-  std::memcpy(&tail, src + n - sizeof tail, sizeof tail);
-  std::memcpy(dst, &head, sizeof head);
-  std::memcpy(dst + n - sizeof tail, &tail, sizeof tail);
-}
-
-// Names are a few bytes long: small copies are a pair of moves rather than a call.
-void copyBytes(char* dst, const char* src, size_t n) {
-  if (n >= 16) std::memcpy(dst, src, n);
-  else if (n >= 8) copyEnds<uint64_t>(dst, src, n);
-  else if (n >= 4) copyEnds<uint32_t>(dst, src, n);
-  else
-    for (size_t i = 0; i < n; ++i) dst[i] = src[i];
-}
-
-}  // namespace
-
 NamePool::~NamePool() {
   for (const Block& b : blocks_) releaseBulk(b.bytes, b.size);
+  for (const Block& b : laidOut_) releaseBulk(b.bytes, b.size, kSpreadBulkBytes);
 }
 
-const char* NamePool::add(std::string_view a, std::string_view b, std::string_view c) {
-  size_t need = a.size() + b.size() + c.size() + 1;
-  if (need > capacity_ - used_) {
-    size_t grown = blocks_.empty()                           ? kFirstNameBlockBytes
-                   : 2 * capacity_ <= kLastHeapNameBlockBytes ? 2 * capacity_
-                                                              : kBulkNameBlockBytes;
-    size_t blockBytes = std::max(need, grown);
-    blocks_.push_back({static_cast<char*>(allocateBulk(blockBytes)), blockBytes});
-    used_ = 0;
-    capacity_ = blockBytes;
-  }
-  char* start = blocks_.back().bytes + used_;
-  char* p = start;
-  for (std::string_view part : {a, b, c}) {
-    copyBytes(p, part.data(), part.size());
-    p += part.size();
-  }
-  *p = '\0';
-  used_ += need;
-  return start;
+char* NamePool::block(size_t bytes) {
+  laidOut_.reserve(laidOut_.size() + 1);
+  char* const b = static_cast<char*>(allocateBulk(bytes, kSpreadBulkBytes));
+  laidOut_.push_back({b, bytes});
+  return b;
 }
 
-// An item while the tree is built, in the order of adding.
-struct Tree::Pending {
-  Pending(const char* n, uint32_t length, Folder p, uint32_t s, uint32_t r, uint16_t t, uint16_t clamped)
-      : name(n), nameLength(length), parent(p), size(s), ref(r), type(t), sizeIsClamped(clamped) {}
-  const char* name;
-  uint32_t nameLength;
-  Folder parent;
-  uint32_t size;  // files
-  uint32_t ref;   // files: the reader's index; folders: the folder's number
-  uint16_t type;
-  uint16_t sizeIsClamped;
-};
-
-struct Tree::FolderInfo {
-  uint32_t item;  // its place in pending_
-  uint32_t childCount;
-  size_t hash;    // of its parent and name, for the folder index
-};
+void NamePool::newBlock(size_t need) {
+  const size_t last = blocks_.empty() ? 0 : blocks_.back().size;
+  const size_t grown = last == 0                             ? kFirstNameBlockBytes
+                       : 2 * last <= kLastHeapNameBlockBytes ? 2 * last
+                                                             : kBulkNameBlockBytes;
+  const size_t blockBytes = std::max(need, grown);
+  blocks_.push_back({static_cast<char*>(allocateBulk(blockBytes)), blockBytes});
+  next_ = blocks_.back().bytes;
+  left_ = blockBytes;
+}
 
 namespace {
 
@@ -141,21 +85,16 @@ size_t folderHash(Tree::Folder parent, std::string_view name) {
 
 Tree::Tree() {
   pending_.emplace_back("", 0, kRoot, 0, kRoot, HL_ITEM_FOLDER, 0);
-  folders_.push_back({0, 0, 0});
+  folders_.push_back({0, 0, 0, "", 0, kRoot});
   folderSlots_.assign(16, 0);
 }
 
 Tree::~Tree() = default;
 
-void Tree::reserve(size_t items) { pending_.reserve(items); }
-
-uint32_t Tree::add(Folder parent, const char* name, size_t nameLength, uint16_t type, uint64_t size, uint32_t ref) {
-  const uint32_t index = static_cast<uint32_t>(pending_.size());
-  const bool clamped = size > UINT32_MAX;
-  pending_.emplace_back(name, static_cast<uint32_t>(nameLength), parent,
-                        clamped ? UINT32_MAX : static_cast<uint32_t>(size), ref, type, clamped);
-  ++folders_[parent].childCount;
-  return index;
+void Tree::reserve(size_t items, size_t folders) {
+  pending_.reserve(items);
+  folders_.reserve(folders_.size() + folders);
+  runs_.reserve(runs_.size() + folders);
 }
 
 Tree::Folder Tree::findFolder(Folder parent, std::string_view name, size_t hash) const {
@@ -164,9 +103,7 @@ Tree::Folder Tree::findFolder(Folder parent, std::string_view name, size_t hash)
     const uint32_t slot = folderSlots_[i];
     if (slot == 0) return kNoFolder;
     const FolderInfo& f = folders_[slot - 1];
-    if (f.hash != hash) continue;
-    const Pending& p = pending_[f.item];
-    if (p.parent == parent && std::string_view(p.name, p.nameLength) == name) return slot - 1;
+    if (f.hash == hash && f.parent == parent && std::string_view(f.name, f.nameLength) == name) return slot - 1;
   }
 }
 
@@ -192,32 +129,48 @@ Tree::Folder Tree::childFolder(Folder parent, std::string_view name) {
   Folder found = findFolder(parent, name, hash);
   if (found != kNoFolder) return found;
   const Folder f = static_cast<Folder>(folders_.size());
-  const uint32_t item = add(parent, names_.add(name), name.size(), HL_ITEM_FOLDER, 0, f);
-  folders_.push_back({item, 0, hash});
+  const char* stored = names_.add(name);
+  const uint32_t item = add(parent, stored, name.size(), HL_ITEM_FOLDER, 0, f);
+  folders_.push_back({item, 0, hash, stored, static_cast<uint32_t>(name.size()), parent});
   indexFolder(f);
   return f;
 }
 
-// Readers that give whole paths give many in a row from one folder.
+// Readers that give whole paths give many in a row from one folder, or from folders that share
+// their first parts: parts the last path had too are not looked up again.
 Tree::Folder Tree::folder(std::string_view path) {
   if (path.empty()) return kRoot;
-  if (lastPathValid_ && path == lastPath_) return lastPathFolder_;
+  const size_t limit = std::min(path.size(), lastPath_.size());
+  size_t same = 0;
+  for (uint64_t x, y; same + 8 <= limit; same += 8) {
+    std::memcpy(&x, path.data() + same, 8);
+    std::memcpy(&y, lastPath_.data() + same, 8);
+    if (x != y) {
+      same += static_cast<size_t>(std::countr_zero(x ^ y)) / 8;
+      break;
+    }
+  }
+  while (same < limit && path[same] == lastPath_[same]) ++same;
+  if (same == path.size() && same == lastPath_.size() && !lastParts_.empty()) return lastParts_.back().folder;
+  // A part of the last path is kept when the new path has it and a separator after it.
+  size_t kept = 0, start = 0;
   Folder f = kRoot;
-  forEachPart(path, [&](std::string_view part) {
+  while (kept < lastParts_.size() && lastParts_[kept].end <= same && lastParts_[kept].end < path.size() &&
+         isSeparator(path[lastParts_[kept].end])) {
+    f = lastParts_[kept].folder;
+    start = lastParts_[kept].end + 1;
+    ++kept;
+  }
+  lastParts_.resize(kept);
+  for (size_t i = start; i <= path.size(); ++i) {
+    if (i < path.size() && !isSeparator(path[i])) continue;
+    const std::string_view part = path.substr(start, i - start);
     if (isUsablePart(part)) f = childFolder(f, part);
-  });
+    lastParts_.push_back({i, f});
+    start = i + 1;
+  }
   lastPath_.assign(path);
-  lastPathFolder_ = f;
-  lastPathValid_ = true;
   return f;
-}
-
-void Tree::addFile(Folder parent, std::string_view name, uint64_t size, uint32_t ref) {
-  add(parent, names_.add(name), name.size(), HL_ITEM_FILE, size, ref);
-}
-
-void Tree::addFile(Folder parent, std::string_view stem, std::string_view ext, uint64_t size, uint32_t ref) {
-  add(parent, names_.add(stem, ".", ext), stem.size() + 1 + ext.size(), HL_ITEM_FILE, size, ref);
 }
 
 bool Tree::addFileByPath(std::string_view path, uint64_t size, uint32_t ref) {
@@ -276,11 +229,22 @@ size_t commonBeginning(std::string_view a, std::string_view b, size_t limit) {
 
 }  // namespace
 
+// What one thread needs to sort folders: reused from folder to folder.
+struct Tree::SortScratch {
+  struct TieRun {
+    uint32_t begin, end;
+    size_t offset;
+  };
+  std::vector<uint64_t> keys;
+  std::vector<uint32_t> items;
+  std::vector<TieRun> ties;
+};
+
 // Names in one folder tend to share a beginning (texture_01, texture_02): each item gets a key
 // of the bytes after it, as many whole bytes as leave room for the item's place in the group
 // in the low bits, so that one sort of integers orders the items and keeps equal keys in the
 // order of adding. Items whose keys are equal are sorted again on their next bytes.
-void Tree::sortGroup(uint32_t* group, uint32_t count) {
+void Tree::sortGroup(uint32_t* group, uint32_t count, SortScratch& scratch) const {
   if (count < 2) return;
   auto nameOf = [&](uint32_t i) { return std::string_view(pending_[group[i]].name, pending_[group[i]].nameLength); };
   const std::string_view first = nameOf(0);
@@ -289,8 +253,8 @@ void Tree::sortGroup(uint32_t* group, uint32_t count) {
   const unsigned indexBits = static_cast<unsigned>(std::bit_width(count - 1));
   const unsigned keyBytes = (64 - indexBits) / 8;
   const uint64_t indexMask = (uint64_t{1} << indexBits) - 1;
-  sortKeys_.resize(count);
-  uint64_t* keys = sortKeys_.data();
+  scratch.keys.resize(count);
+  uint64_t* keys = scratch.keys.data();
   bool inOrder = true;
   for (uint32_t i = 0; i < count; ++i) {
     keys[i] = sortKey(nameOf(i), common, keyBytes) | i;
@@ -300,29 +264,30 @@ void Tree::sortGroup(uint32_t* group, uint32_t count) {
   bool tied = false;
   for (uint32_t i = 1; i < count && !tied; ++i) tied = (keys[i] & ~indexMask) == (keys[i - 1] & ~indexMask);
   if (inOrder && !tied) return;
-  sortScratch_.assign(group, group + count);
-  if (tied) sortTies(keys, count, common + keyBytes, keyBytes, indexMask);
-  for (uint32_t i = 0; i < count; ++i) group[i] = sortScratch_[keys[i] & indexMask];
+  scratch.items.assign(group, group + count);
+  if (tied) sortTies(keys, count, common + keyBytes, keyBytes, indexMask, scratch);
+  for (uint32_t i = 0; i < count; ++i) group[i] = scratch.items[keys[i] & indexMask];
 }
 
 // Each run of keys with equal bytes so far is sorted again on the next bytes of its names,
 // until the names part or end. Names that end together are equal but for case: they go by
 // their bytes, then by the order of adding. A list of runs, not recursion: names can be long.
-void Tree::sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyBytes, uint64_t indexMask) {
+void Tree::sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyBytes, uint64_t indexMask,
+                    SortScratch& scratch) const {
   auto nameAt = [&](uint64_t key) {
-    const Pending& p = pending_[sortScratch_[key & indexMask]];
+    const Pending& p = pending_[scratch.items[key & indexMask]];
     return std::string_view(p.name, p.nameLength);
   };
   auto addTies = [&](uint32_t begin, uint32_t end, size_t next) {
     for (uint32_t i = begin, j; i < end; i = j) {
       for (j = i + 1; j < end && (keys[j] & ~indexMask) == (keys[i] & ~indexMask);) ++j;
-      if (j - i > 1) tieRuns_.push_back({i, j, next});
+      if (j - i > 1) scratch.ties.push_back({i, j, next});
     }
   };
   addTies(0, count, offset);
-  while (!tieRuns_.empty()) {
-    const TieRun run = tieRuns_.back();
-    tieRuns_.pop_back();
+  while (!scratch.ties.empty()) {
+    const SortScratch::TieRun run = scratch.ties.back();
+    scratch.ties.pop_back();
     uint64_t* k = keys + run.begin;
     const uint32_t n = run.end - run.begin;
     if ((k[0] & ~indexMask) == 0) {
@@ -338,56 +303,96 @@ void Tree::sortTies(uint64_t* keys, uint32_t count, size_t offset, unsigned keyB
   }
 }
 
+namespace {
+
+// Bands of about this many items go to the threads a big package is built on.
+constexpr size_t kItemsPerBand = 2 * 1024;
+
+template <typename F>
+void forEachBand(const std::vector<uint32_t>& cuts, unsigned threads, F& f) {
+  vtf::runBands(
+      static_cast<unsigned>(cuts.size() - 1), threads,
+      [](unsigned band, unsigned worker, void* context) { (*static_cast<F*>(context))(band, worker); }, &f);
+}
+
+}  // namespace
+
+unsigned threadsFor(size_t items) {
+  if (items < 2 * kItemsPerBand) return 1;
+  return static_cast<unsigned>(std::min<size_t>(vtf::usableCpus(), items / kItemsPerBand));
+}
+
 // Each folder's items get one run of the array, the runs in the order the folders were made.
 // A folder is made after its parent, so the run that holds a folder lies before the folder's
-// own run: distances to parents point back and distances to children forward.
+// own run: distances to parents point back and distances to children forward. Folders are
+// sorted, and items laid out, in bands on several threads when the package is big: every band
+// writes only its own places, so the array is the same whatever the number of threads.
 bool Tree::finish() {
   const size_t n = pending_.size();
   if (n > UINT32_MAX) return false;
-  std::vector<uint32_t> groupStart(folders_.size());
+  const uint32_t folderCount = static_cast<uint32_t>(folders_.size());
+  std::vector<uint32_t> groupStart(folderCount);
   uint32_t next = 1;
-  for (size_t f = 0; f < folders_.size(); ++f) {
+  for (uint32_t f = 0; f < folderCount; ++f) {
     groupStart[f] = next;
     next += folders_[f].childCount;
   }
-  BulkVector<uint32_t> order(n);
+  SpreadVector<uint32_t> order(n);
   order[0] = 0;  // the root
-  {
-    std::vector<uint32_t> cursor = groupStart;
-    for (uint32_t i = 1; i < n; ++i) order[cursor[pending_[i].parent]++] = i;
+  // Each folder's runs in the order of adding, so that a folder's items are gathered where the
+  // folder is sorted.
+  constexpr uint32_t kNoRun = UINT32_MAX;
+  std::vector<uint32_t> firstRun(folderCount, kNoRun), lastRun(folderCount, kNoRun);
+  std::vector<uint32_t> nextRun(runs_.size(), kNoRun);
+  for (uint32_t r = 0; r < runs_.size(); ++r) {
+    const Folder parent = runs_[r].parent;
+    (firstRun[parent] == kNoRun ? firstRun[parent] : nextRun[lastRun[parent]]) = r;
+    lastRun[parent] = r;
   }
-  for (size_t f = 0; f < folders_.size(); ++f) sortGroup(order.data() + groupStart[f], folders_[f].childCount);
-  layOut(order, groupStart);
-  // What only building needed goes (assigning {} would keep the capacity).
-  BulkVector<Pending>().swap(pending_);
-  std::vector<FolderInfo>().swap(folders_);
-  std::vector<uint32_t>().swap(folderSlots_);
-  std::string().swap(lastPath_);
-  lastPathValid_ = false;
-  std::vector<uint64_t>().swap(sortKeys_);
-  std::vector<uint32_t>().swap(sortScratch_);
-  std::vector<TieRun>().swap(tieRuns_);
-  return true;
-}
-
-void Tree::layOut(const BulkVector<uint32_t>& order, const std::vector<uint32_t>& groupStart) {
-  const uint32_t n = static_cast<uint32_t>(order.size());
-  items_.resize(n);
-  std::vector<uint32_t> position(folders_.size(), 0);
-  for (uint32_t pos = 0; pos < n; ++pos) {
-    const Pending& p = pending_[order[pos]];
-    HLItem& item = items_[pos];
-    item.name = p.name;
-    item.type = p.type;
-    item.sizeIsClamped = p.sizeIsClamped;
-    item.parentDistance = pos == 0 ? 0 : pos - position[p.parent];
-    if (p.type == HL_ITEM_FOLDER) {
-      position[p.ref] = pos;
-      item.folder = {groupStart[p.ref] - pos, folders_[p.ref].childCount};
-    } else {
-      item.file = {p.size, p.ref};
+  const unsigned threads = threadsFor(n);
+  // Where each folder's own item lands, found as its parent's run is sorted.
+  std::vector<uint32_t> position(folderCount, 0);
+  std::vector<SortScratch> scratch(threads);
+  const std::vector<uint32_t> folderBands =
+      cutIntoBands(folderCount, kItemsPerBand, [&](uint32_t f) { return size_t{folders_[f].childCount} + 8; });
+  auto sortBand = [&](unsigned band, unsigned worker) {
+    for (uint32_t f = folderBands[band]; f < folderBands[band + 1]; ++f) {
+      uint32_t* group = order.data() + groupStart[f];
+      const uint32_t count = folders_[f].childCount;
+      uint32_t* to = group;
+      for (uint32_t r = firstRun[f]; r != kNoRun; r = nextRun[r])
+        for (uint32_t k = 0; k < runs_[r].count; ++k) *to++ = runs_[r].first + k;
+      sortGroup(group, count, scratch[worker]);
+      for (uint32_t k = 0; k < count; ++k)
+        if (pending_[group[k]].type == HL_ITEM_FOLDER) position[pending_[group[k]].ref] = groupStart[f] + k;
     }
-  }
+  };
+  forEachBand(folderBands, threads, sortBand);
+  items_.resize(n);
+  // One band of neighbouring places for each thread, so that each thread meets pages of its own.
+  const std::vector<uint32_t> itemBands =
+      cutIntoBands(static_cast<uint32_t>(n), (n + threads - 1) / threads, [](uint32_t) { return size_t{1}; });
+  auto layOutBand = [&](unsigned band, unsigned) {
+    for (uint32_t pos = itemBands[band]; pos < itemBands[band + 1]; ++pos) {
+      const Pending& p = pending_[order[pos]];
+      HLItem& item = items_[pos];
+      item.name = p.name;
+      item.type = p.type;
+      item.sizeIsClamped = p.sizeIsClamped;
+      item.parentDistance = pos == 0 ? 0 : pos - position[p.parent];
+      if (p.type == HL_ITEM_FOLDER) item.folder = {groupStart[p.ref] - pos, folders_[p.ref].childCount};
+      else item.file = {p.size, p.ref};
+    }
+  };
+  forEachBand(itemBands, threads, layOutBand);
+  // What only building needed goes (assigning {} would keep the capacity).
+  SpreadVector<Pending>().swap(pending_);
+  BulkVector<FolderInfo>().swap(folders_);
+  BulkVector<Run>().swap(runs_);
+  BulkVector<uint32_t>().swap(folderSlots_);
+  std::string().swap(lastPath_);
+  std::vector<PathPart>().swap(lastParts_);
+  return true;
 }
 
 }  // namespace hl

@@ -189,6 +189,8 @@ void TWin_Vantor::VTF_Close() {
   VTF_StopFrames();
   viewer::closeTexture(VTFLibProcs, VTFState, VTFLib_Loaded());
   VV_ClearFailure();
+  // A panel left showing the closed texture's counts would step nothing.
+  if (Win_ControlPanel && Win_ControlPanel->isVisible()) ControlPanel_UpdateCounters();
 }
 
 bool TWin_Vantor::VTF_IsVTF(const QString& fileName) { return viewer::isVtfFile(fileName.toStdString()); }
@@ -326,6 +328,8 @@ void TWin_Vantor::Timer_FrameTimer() { VTF_NextFrame(); }
 // ---- Save As and the clipboard
 
 void TWin_Vantor::VTF_SaveAs() {
+  // After a failed open the path of the texture before is still known; it is not the one shown.
+  if (!VTFState.Loaded) return;
   viewer::SaveAsHooks hooks;
   hooks.dialog = [](QString& name, int& filterIndex) {
     filterIndex = 1;

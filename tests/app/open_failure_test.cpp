@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QOpenGLWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -15,10 +16,12 @@
 #include "browser_state.h"
 #include "dialogs.h"
 #include "file_list.h"
+#include "infowin.h"
 #include "main_window_test.h"
 #include "message_box.h"
 #include "options.h"
 #include "pkgwriter.h"
+#include "program.h"
 #include "system.h"
 #include "test_files.h"
 #include "texlib.h"
@@ -114,6 +117,8 @@ class OpenFailureTest : public MainWindowTest {
   }
 
   void cleanup() {
+    if (win_) win_->close();
+    DestroySideWindows();
     closeWindow();
     files_.reset();
   }
@@ -191,6 +196,59 @@ class OpenFailureTest : public MainWindowTest {
     onNextDialog<QFileDialog>([&](QFileDialog* d) { chooseFile(d, dir_ + "notes.txt"); });
     win_->Item(QStringLiteral("PMI_002"))->trigger();
     expectFailure(QStringLiteral("notes.txt"), QStringLiteral("not a texture (.vtf) or material (.vmt) file"));
+  }
+
+  // After a failed open nothing is loaded. The control panel counts nothing, and there is nothing
+  // to save: neither the texture shown before (its path is still known) nor a file named like the
+  // failed item beside it.
+  void aFailedOpenLeavesNothingOfTheTextureBefore_data() {
+    QTest::addColumn<bool>("packageItem");
+    QTest::addRow("file on disk") << false;
+    QTest::addRow("package item") << true;
+  }
+  void aFailedOpenLeavesNothingOfTheTextureBefore() {
+    QFETCH(bool, packageItem);
+    put("truncated.vtf", bytesOf(texture()).left(300));
+    put("lost.vtf", bytesOf(texture()));  // a loose copy beside the package
+    auto pack = pkgw::writeVpk({{"materials/lost.vtf", texture(), 0, 0}});
+    pkgw::saveVpk(pack, (dir_ + "pak01").toStdString());
+    QVERIFY(QFile::remove(dir_ + "pak01_000.vpk"));
+    start();
+    CreateSideWindows();
+    Win_ControlPanel->show();
+    win_->VV_SetDir(dir_);
+    showGood();
+    QCOMPARE(Win_ControlPanel->VexaCaptions[0]->text(), QStringLiteral("1/1"));
+    if (packageItem) {
+      doubleClick("#pak01_dir.vpk");
+      doubleClick("*materials");
+      click(">lost.vtf");
+      expectFailure(QStringLiteral("lost.vtf"), QStringLiteral("archive"));
+    } else {
+      click(">truncated.vtf");
+      expectFailure(QStringLiteral("truncated.vtf"), QStringLiteral("runs past the end"));
+    }
+    for (const QLabel* counter : Win_ControlPanel->VexaCaptions) QCOMPARE(counter->text(), QStringLiteral("0/0"));
+    win_->PM_FilePopup();
+    QVERIFY(!win_->Item(QStringLiteral("PMI_004"))->isEnabled());
+
+    // Ctrl+S over the display; a dialog that shows anyway is answered.
+    const QString copy = dir_ + "copy.vtf";
+    bool asked = false;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || asked) return;
+      asked = true;
+      chooseFile(dialog, copy);
+    });
+    answer.start(20);
+    win_->VexaDisplay->setFocus();
+    QTest::keyClick(win_->VexaDisplay, Qt::Key_S, Qt::ControlModifier);
+    QTest::qWait(200);
+    QVERIFY(!asked);
+    QVERIFY(!QFileInfo::exists(copy));
+    QCOMPARE(boxes_, QStringList());
   }
 
   // The user asked for the package by a double click: a box says why, once the listing is over

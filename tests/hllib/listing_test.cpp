@@ -2,9 +2,12 @@
 // and of every real pack in the fixtures, with its path, type, size and the CRC of what it
 // reads, in the library's order. A change to how the tree is built or sorted shows here as
 // the first line that moved.
+#include <sched.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "hltest.h"
@@ -237,6 +240,91 @@ TEST(FixtureListing, EveryRealPackListsAsStored) {
     lines += rel + " " + std::to_string(items) + " items " + crc + "\n";
   }
   expectSameListing(lines, "fixtures.listing");
+}
+
+
+// A package big enough to be built on several threads: path blocks of thousands of entries,
+// cut into pieces by their count and by their preload bytes, odd names (backslashes, "." and
+// "..") among plain ones, names of every length around sixteen bytes, extensions of eight
+// bytes and more and none at all, case variants and exact repeats in one folder. Some files
+// hold, as preload bytes, tens of kilobytes of another directory's entries: read from inside
+// them, the directory seems to go on in another way than it does.
+std::vector<pkgw::VpkFile> threadedPackage() {
+  const char* const exts[] = {".vtf", ".material", "", ".vmt", ".x"};
+  std::vector<pkgw::VpkFile> decoys;
+  for (size_t i = 0; i < 3000; ++i) decoys.push_back({"decoy/d" + std::to_string(i) + ".vtf", pattern(4, 1)});
+  const Bytes decoyTree = pkgw::writeVpk(decoys, 1).dir;
+  const Bytes decoy(decoyTree.begin() + 100, decoyTree.begin() + 100 + 50000);
+  std::vector<pkgw::VpkFile> files;
+  for (size_t i = 0; i < 40000; ++i) {
+    std::string name = "t" + std::string(i % 23, "abc"[i % 3]) + std::to_string(i * 7919 % 5000);
+    if (i % 11 == 0) std::transform(name.begin(), name.end(), name.begin(), [](char c) { return c == 'a' ? 'A' : c; });
+    if (i % 101 == 50) name = "sub\\" + name;
+    const std::string ext = exts[i < 12000 ? i / 4000 * 2 % 5 : i % 1000 == 999 ? i % 5 : i / 10 % 5];
+    if (!ext.empty() && i % 211 == 7) name = ".";
+    if (!ext.empty() && i % 307 == 11) name = "..";
+    const std::string path = i < 12000       ? "materials/Big/" + name + ext
+                             : i % 1000 == 999 ? name + ext
+                                               : "materials/set" + std::to_string(i / 100 % 97) + "/g" +
+                                                     std::to_string(i % 3) + "/" + name + ext;
+    const size_t bytes = i % 3 == 0 ? i % 50 * 20 : i * 13 % 64;
+    if (i % 1000 == 500) files.push_back({path + "_decoy", decoy, static_cast<uint16_t>(decoy.size())});
+    files.push_back({path, pattern(bytes, static_cast<uint8_t>(i)), static_cast<uint16_t>(i % 4 == 0 ? bytes : 0)});
+    if (i % 17 == 9) files.push_back({path, pattern(bytes + 1, static_cast<uint8_t>(i + 1))});
+  }
+  return files;
+}
+
+unsigned processThreads() {
+  const auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+  return static_cast<unsigned>(std::distance(begin(tasks), end(tasks)));
+}
+
+// Keeps the first `count` CPUs of the process's affinity; returns how many it kept.
+unsigned keepCpus(unsigned count) {
+  cpu_set_t set, kept;
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+  CPU_ZERO(&kept);
+  for (int cpu = 0; cpu < CPU_SETSIZE && static_cast<unsigned>(CPU_COUNT(&kept)) < count; ++cpu)
+    if (CPU_ISSET(cpu, &set)) CPU_SET(cpu, &kept);
+  return sched_setaffinity(0, sizeof kept, &kept) == 0 ? static_cast<unsigned>(CPU_COUNT(&kept)) : 0;
+}
+
+// The big package lists the same, item for item, whether the process may run on one CPU (and
+// then starts no thread) or on all it has (and then builds the tree on several); a copy with one
+// entry broken deep inside fails to open, for the same reason, either way. Each case runs in a
+// fresh process, so no earlier test has started threads in it.
+TEST(ThreadListingDeathTest, OneCpuAndManyListABigPackageAsStored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  hltest::ScratchDir dir;
+  pkgw::VpkPackage package = pkgw::writeVpk(threadedPackage());
+  const std::string path = pkgw::saveVpk(package, dir.path("threads"));
+  pkgw::put16(package.dir, package.entryOffsets[package.entryOffsets.size() * 3 / 4] + 16, 0xFFFE);
+  const std::string broken = pkgw::saveVpk(package, dir.path("broken"));
+  const std::string golden = readText(std::string(HLLIB_GOLDEN_DIR) + "/threads.listing");
+  ASSERT_FALSE(golden.empty());
+  for (unsigned cpus : {1u, unsigned{CPU_SETSIZE}}) {
+    SCOPED_TRACE(cpus);
+    EXPECT_EXIT(
+        {
+          const unsigned kept = keepCpus(cpus);
+          const hlUInt id = hltest::openPackage(HL_PACKAGE_VPK, path);
+          const unsigned threads = processThreads();
+          size_t items = 0;
+          const std::string text = id ? dump(&items) : "";
+          char crc[16];
+          std::snprintf(crc, sizeof crc, "%08X", pkgw::crc32(Bytes(text.begin(), text.end())));
+          const std::string line = std::to_string(items) + " items " + crc + "\n";
+          if (line != golden) std::ofstream(std::string(MORVANE_TEST_BIN_DIR) + "/threads.listing.actual") << line;
+          const bool threadsRight = kept == 1 ? threads == 1 : threads > 1;
+          const bool brokenFails = hltest::openPackage(HL_PACKAGE_VPK, broken) == 0 &&
+                                   std::string(hlGetString(HL_ERROR)) == "VPK: bad entry terminator";
+          std::fprintf(stderr, "%u CPUs, %u threads, %zu items; broken copy: %s\n", kept, threads, items,
+                       hlGetString(HL_ERROR));
+          std::exit(line == golden && threadsRight && brokenFails ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ TEST_F(VpkTest, EveryTruncationFailsCleanly) {
   }
 }
 
-// A directory of megabytes is read in pieces: names, entries and preload bytes that cross
-// the pieces' edges, and a name longer than a piece, all list and read back.
+// A directory of megabytes: names, entries and preload bytes of every length, and a name of
+// 150,000 bytes, all list and read back.
 TEST_F(VpkTest, BigDirectoryListsAndReadsEveryEntry) {
   std::vector<pkgw::VpkFile> files;
   for (size_t i = 0; i < 12000; ++i) {
