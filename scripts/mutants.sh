@@ -173,6 +173,10 @@ mutant "commands: Zoom In zooms out" app/commands.cpp 'case 24: VTF_Zoom(true); 
 mutant "commands: Next frame steps back" app/commands.cpp 'case 29: VTF_NextFrame(); break;' 'case 29: VTF_PrevFrame(); break;'
 mutant "commands: Ground emptied" app/commands.cpp 'case 40: View3D.Ground = !View3D.Ground; break;' 'case 40: break;'
 mutant "commands: Show in folder emptied" app/commands.cpp 'case 38: showInFolder(); break;' 'case 38: break;'
+mutant "commands: Show in folder after a failed open" app/commands.cpp \
+  'if (!VTFState.Loaded || VTFState.FilePath.isEmpty()) return;' 'if (VTFState.FilePath.isEmpty()) return;'
+mutant "commands: Save As after a failed open" viewer/vantor_viewer.cpp \
+  $'  if (!VTFState.Loaded) return;\n  viewer::SaveAsHooks hooks;' '  viewer::SaveAsHooks hooks;'
 mutant "commands: Auto completion emptied" app/commands.cpp \
   'case 50: Options.AutoCompletion = !Options.AutoCompletion; break;' 'case 50: break;'
 mutant "commands: CubeMap not toggled" app/commands.cpp 'View3D.CubeMap = !View3D.CubeMap;' ''
@@ -215,7 +219,8 @@ mutant "menus: Save enabled for any change" app/commands.cpp \
 mutant "menus: Properties without a texture" app/commands.cpp \
   'Item(QStringLiteral("PMI_007"))->setEnabled(display && VTFState.Loaded);' 'Item(QStringLiteral("PMI_007"))->setEnabled(display);'
 mutant "menus: Save As without the display" app/commands.cpp \
-  'Item(QStringLiteral("PMI_004"))->setEnabled(editor || display);' 'Item(QStringLiteral("PMI_004"))->setEnabled(editor);'
+  'Item(QStringLiteral("PMI_004"))->setEnabled(editor || (display && VTFState.Loaded));' \
+  'Item(QStringLiteral("PMI_004"))->setEnabled(editor);'
 mutant "menus: Zoom In at the widest" app/commands.cpp 'VTFState.Zoom < 10000 && display' 'VTFState.Zoom <= 10000 && display'
 mutant "menus: Zoom Out at the smallest" app/commands.cpp 'VTFState.Zoom > 10 && display' 'VTFState.Zoom >= 10 && display'
 mutant "menus: Animation for one frame" app/commands.cpp \
@@ -224,7 +229,12 @@ mutant "menus: Next frame on the last" app/commands.cpp \
   '!playing && VTFState.Frame < VTFState.FrameCount - 1' '!playing && VTFState.Frame < VTFState.FrameCount'
 mutant "menus: Previous frame on the first" app/commands.cpp '!playing && VTFState.Frame > 0' '!playing && VTFState.Frame >= 0'
 mutant "menus: CubeMap needs seven faces" app/commands.cpp 'VTFState.FaceCount >= 6' 'VTFState.FaceCount > 6'
-mutant "menus: Show in folder inside packages" app/commands.cpp 'setEnabled(!Package.Opened)' 'setEnabled(Package.Opened)'
+mutant "menus: Show in folder inside packages" app/commands.cpp \
+  'setEnabled(!Package.Opened && VTFState.Loaded)' 'setEnabled(Package.Opened && VTFState.Loaded)'
+mutant "menus: Show in folder after a failed open" app/commands.cpp \
+  'setEnabled(!Package.Opened && VTFState.Loaded)' 'setEnabled(!Package.Opened)'
+mutant "menus: Save As after a failed open" app/commands.cpp \
+  'setEnabled(editor || (display && VTFState.Loaded))' 'setEnabled(editor || display)'
 mutant "menus: Copy without a texture" app/commands.cpp \
   'Item(QStringLiteral("PMI_5"))->setEnabled(VTFState.Loaded);' 'Item(QStringLiteral("PMI_5"))->setEnabled(true);'
 mutant "menus: 3D Configurations in 2D" app/commands.cpp \

@@ -69,11 +69,13 @@ void addRows() {
       "out/copy.vmt");
   row("Save As a texture", "PMI_004", "texture", {"dialogs=save", "out=copy.vtf=b.vtf"}, "out/copy.vtf");
   row("Save As nothing", "PMI_004", "empty", {});
+  row("Save As after a failed open", "PMI_004", "failed", {});
   row("Close a texture", "PMI_005", "texture", {"view=none", "texture=-", "caption=Morvane 1.2"});
   row("Close a material", "PMI_005", "material", {"view=none", "editor=", "selection=", "caption=Morvane 1.2"});
   row("Close, unsaved, cancelled", "PMI_005", "edited", {prompt}, "", QMessageBox::Cancel);
   row("Properties", "PMI_007", "texture", {"dialogs=properties"});
   row("Properties without a texture", "PMI_007", "empty", {});
+  row("Properties after a failed open", "PMI_007", "failed", {});
   row("Batch conversion pauses the animation", "PMI_008", "playing", {"dialogs=batch(playing=0)"});
   row("Batch conversion", "PMI_008", "texture", {"dialogs=batch(playing=0)"});
   row("Exit", "PMI_009", "empty", {"window=0"});
@@ -129,6 +131,7 @@ void addRows() {
   row("display Zoom Out", "PMI_0004", "texture", {"zoom=90"});
   row("display Reset view", "PMI_0005", "zoomed", {"zoom=100"});
   row("display Show in folder", "PMI_0007", "texture", {"opened=<root>/"});
+  row("display Show in folder after a failed open", "PMI_0007", "failed", {});
   row("display Properties", "PMI_0008", "texture", {"dialogs=properties"});
 }
 

@@ -105,6 +105,7 @@ class Fixture {
     writeTexture(QStringLiteral("c.vtf"), 1);
     writeTexture(QStringLiteral("e.vtf"), 1, 6);
     writeFile(root + QStringLiteral("m.vmt"), "\"UnlitGeneric\"\r\n{\r\n\t\"$basetexture\" \"x\"\r\n}\r\n");
+    writeFile(root + QStringLiteral("f.vtf"), "not a texture");
     writeFile(root + QStringLiteral("game/materials/brick/wall.vtf"), readFile(root + QStringLiteral("a.vtf")));
     QVERIFY(QDir(root).mkpath(QStringLiteral("d")));
     QVERIFY(QDir(root).mkpath(QStringLiteral("out")));
@@ -215,6 +216,12 @@ class Fixture {
       open("e.vtf");
       QCOMPARE(VTFState.FaceCount, 6);
       VTF_Switch3D();
+    } else if (name == QLatin1String("failed")) {
+      // The display says why the texture did not open; nothing of the one before it stays.
+      open("a.vtf");
+      QVERIFY(VTFState.Loaded);
+      open("f.vtf");
+      QVERIFY(!VTFState.Loaded && !win->VexaDisplay->isHidden());
     } else if (name == QLatin1String("single")) {
       open("a.vtf");
       QVERIFY(VTFState.Loaded);

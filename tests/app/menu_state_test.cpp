@@ -140,6 +140,9 @@ void addRows() {
   row("Edit over a texture", "texture", "", {"Edit"},
       "-Undo, -Redo, |, -Cut, Copy, -Paste, -Delete, |, -Select All, |, -Validate, -Auto completion*, |, "
       "-Comment code, -Uncomment code, |, -Insert color, -Insert path, |, -Export to HTML");
+  row("Edit over a texture that did not open", "failed", "", {"Edit"},
+      "-Undo, -Redo, |, -Cut, -Copy, -Paste, -Delete, |, -Select All, |, -Validate, -Auto completion*, |, "
+      "-Comment code, -Uncomment code, |, -Insert color, -Insert path, |, -Export to HTML");
   row("Edit over nothing", "empty", "", {"Edit"},
       "-Undo, -Redo, |, -Cut, -Copy, -Paste, -Delete, |, -Select All, |, -Validate, -Auto completion*, |, "
       "-Comment code, -Uncomment code, |, -Insert color, -Insert path, |, -Export to HTML");
@@ -159,6 +162,8 @@ void addRows() {
       "New Vmt, Open, Save, Save As..., Close, |, -Properties, Batch conversion, |, Exit");
   row("File, a texture", "texture", "", {"File"},
       "New Vmt, Open, -Save, Save As..., Close, |, Properties, Batch conversion, |, Exit");
+  row("File, a texture that did not open", "failed", "", {"File"},
+      "New Vmt, Open, -Save, -Save As..., Close, |, -Properties, Batch conversion, |, Exit");
 
   // The View menu over the 2D texture of a scene: only the zoom items and the animation submenu
   // differ between these rows.
@@ -193,6 +198,8 @@ void addRows() {
   row("the display's menu", "texture", "", {"display menu"},
       "Copy, |, Zoom In, Zoom Out, Reset view, |, Show in folder, Properties");
   row("the display's menu in a package", "package", "", {"display menu"},
+      "Copy, |, Zoom In, Zoom Out, Reset view, |, -Show in folder, Properties");
+  row("the display's menu after a failed open", "failed", "", {"display menu"},
       "Copy, |, Zoom In, Zoom Out, Reset view, |, -Show in folder, Properties");
 }
 
