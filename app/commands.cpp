@@ -275,8 +275,8 @@ void TWin_Vantor::resetView() {
 }
 
 void TWin_Vantor::showInFolder() {
-  // Only a texture that came from disk and is still there; no command line is ever built.
-  if (VTFState.FilePath.isEmpty()) return;
+  // Only a texture on screen that came from disk and is still there; no command line is ever built.
+  if (!VTFState.Loaded || VTFState.FilePath.isEmpty()) return;
   const QString path = VTFState.FilePath + VTFState.FileName;
   if (!QFileInfo(path).isFile()) return;
   const QUrl url = QUrl::fromLocalFile(path);
@@ -347,4 +347,7 @@ void TWin_Vantor::PM_ViewPopup() {
   cube->setChecked(View3D.CubeMap);
 }
 
-void TWin_Vantor::PM_VewerPopup() { Item(QStringLiteral("PMI_0007"))->setEnabled(!Package.Opened); }
+// After a failed open the display holds no texture: there is nothing to show in a folder.
+void TWin_Vantor::PM_VewerPopup() {
+  Item(QStringLiteral("PMI_0007"))->setEnabled(!Package.Opened && VTFState.Loaded);
+}

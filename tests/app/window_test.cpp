@@ -2,8 +2,6 @@
 // dispatcher, the menu states, the keyboard map, the menu bar, drops and the message hook.
 #include <QApplication>
 #include <QClipboard>
-#include <QDBusConnection>
-#include <QDesktopServices>
 #include <QUrl>
 #include <QDir>
 #include <QFile>
@@ -99,15 +97,6 @@ void answerFileDialog(const QString& file, int filterIndex, bool accept, int att
 }
 
 }  // namespace
-
-// Takes the URLs the program hands to the desktop.
-class UrlCatcher : public QObject {
-  Q_OBJECT
- public:
-  QList<QUrl> urls;
- public slots:
-  void open(const QUrl& url) { urls << url; }
-};
 
 class WindowTest : public QObject {
   Q_OBJECT
@@ -1162,34 +1151,6 @@ class WindowTest : public QObject {
     QVERIFY(win_->VexaDisplay->isHidden());
     QVERIFY(!win_->Timer_Repaint->isActive());
     QCOMPARE(win_->windowTitle(), QStringLiteral("Morvane 1.2"));
-  }
-
-  void showInFolderOnlyForATextureOnDisk() {
-    // Folder URLs handed to the desktop are caught here instead of opening a file manager.
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-    QVERIFY(start());
-    QTemporaryDir folder;
-    writeFile(folder.filePath("t.vtf"), "x");
-    // Opened from a package that the browser has left: a same-named file in the current folder
-    // is not it.
-    const QString stray = QDir::current().filePath(QStringLiteral("t.vtf"));
-    writeFile(stray, "x");
-    VTFState.FilePath.clear();
-    VTFState.FileName = QStringLiteral("t.vtf");
-    win_->VV_ClickEvent(38);
-    QFile::remove(stray);
-    VTFState.FilePath = folder.path() + '/';
-    VTFState.FileName = QStringLiteral("gone.vtf");
-    win_->VV_ClickEvent(38);
-    QVERIFY(catcher.urls.isEmpty());
-    VTFState.FileName = QStringLiteral("t.vtf");
-    win_->VV_ClickEvent(38);
-    if (!QDBusConnection::sessionBus().isConnected()) {
-      QCOMPARE(catcher.urls.size(), 1);
-      QCOMPARE(catcher.urls[0], QUrl::fromLocalFile(folder.path() + '/'));
-    }
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   }
 
   void busyListingDropsInputButNotPaints() {

@@ -46,6 +46,7 @@ TEST_F(BindingTest, LoadSucceedsOnlyWhenInitialiseGivesExactlyOne) {
     EXPECT_TRUE(VTFLib_Loaded());
     Peek peek(fake(c.library));
     ASSERT_NE(peek.handle, nullptr);
+    EXPECT_EQ(peek.counter("fake_initialize_calls"), 1);
     VTFLib_Free();
     EXPECT_FALSE(VTFLib_Loaded());
     EXPECT_EQ(peek.counter("fake_shutdown_calls"), 1);
@@ -80,6 +81,12 @@ TEST_F(BindingTest, MissingUncalledEntryPointDoesNot) {
   EXPECT_TRUE(VTFLib_LoadFrom(fake("fake_vtflib_no_version")));
   EXPECT_EQ(VTFLibProcs.vlGetVersion, nullptr);
   EXPECT_NE(VTFLibProcs.vlBindImage, nullptr);
+}
+
+TEST_F(BindingTest, HLLibLoadInitialisesTheLibraryOnce) {
+  ASSERT_TRUE(HLLib_LoadFrom(fake("fake_hllib_ok")));
+  Peek peek(fake("fake_hllib_ok"));
+  EXPECT_EQ(peek.counter("fake_initialize_calls"), 1);
 }
 
 TEST_F(BindingTest, HLLibFreeClosesAnOpenPackageFirst) {
