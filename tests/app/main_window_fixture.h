@@ -33,6 +33,7 @@
 #include "message_box.h"
 #include "pending_windows.h"
 #include "program.h"
+#include "program_records.h"
 #include "system.h"
 #include "texlib.h"
 #include "vantor.h"
@@ -346,16 +347,7 @@ class Fixture {
   std::unique_ptr<QTimer> guard_;
 
   static void resetRecords() {
-    Options = TOptions{};
-    View3D = TView3D{};
-    VTFState = TVTFState{};
-    VMTState = TVMTState{};
-    Package = TPackageState{};
-    CurrentPath.clear();
-    BusyLoading = false;
-    MenuButtonHot = false;
-    FrameTimerWasOn = false;
-    AppEventsTag = 0;
+    ResetProgramRecords();
     CompletionWidth = 340;
     // The render state outlives a window in this process; a fresh program starts without
     // blending, on the workspace colour.

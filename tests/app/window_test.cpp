@@ -30,6 +30,7 @@
 #include "message_box.h"
 #include "pending_windows.h"
 #include "program.h"
+#include "program_records.h"
 #include "system.h"
 #include "texlib.h"
 #include "vantor.h"
@@ -45,19 +46,6 @@
 static tiny_disk::PrivateMounts privateMounts;
 
 namespace {
-
-void resetRecords() {
-  Options = TOptions{};
-  View3D = TView3D{};
-  VTFState = TVTFState{};
-  VMTState = TVMTState{};
-  Package = TPackageState{};
-  CurrentPath.clear();
-  BusyLoading = false;
-  MenuButtonHot = false;
-  FrameTimerWasOn = false;
-  AppEventsTag = 0;
-}
 
 // Closes whatever popup menu or modal window opens next.
 void dismissNextPopup(bool* seen = nullptr) {
@@ -122,7 +110,7 @@ class WindowTest : public QObject {
     win_.reset();
     VTFLib_Free();
     HLLib_Free();
-    resetRecords();
+    ResetProgramRecords();
   }
 
   void showWindow() {
@@ -143,7 +131,7 @@ class WindowTest : public QObject {
 
  private slots:
   void init() {
-    resetRecords();
+    ResetProgramRecords();
     data_ = std::make_unique<QTemporaryDir>();
     QVERIFY(data_->isValid());
     for (const char* lib : {"libvtflib.so", "libhllib.so"})
