@@ -276,17 +276,21 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, Li
     ~Closer() { ::close(fd); }
   } closer{in};
   struct stat from;
-  if (::fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
-    if (error) *error = "Can't read " + source + ": " + std::strerror(S_ISREG(from.st_mode) ? errno : EINVAL);
+  const int why = ::fstat(in, &from) != 0 ? errno : S_ISREG(from.st_mode) ? 0 : EINVAL;
+  if (why != 0) {
+    if (error) *error = "Can't read " + source + ": " + std::strerror(why);
     return false;
   }
+  // A copy onto itself has nothing to do, also where the file or its folder is read-only.
+  struct stat to;
+  const bool found = links == LinkRule::FollowOwn ? ::stat(followOwnLinks(target).c_str(), &to) == 0
+                                                 : ::lstat(target.c_str(), &to) == 0;
+  if (found && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return true;
   AtomicFile file;
   if (!file.open(target, links)) {
     if (error) *error = file.error();
     return false;
   }
-  struct stat to;
-  if (::stat(file.path().c_str(), &to) == 0 && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return true;
   std::unique_ptr<char[]> chunk(new char[1 << 16]);
   for (;;) {
     const ssize_t got = ::read(in, chunk.get(), 1 << 16);

@@ -14,6 +14,7 @@
 #include "fake_vtflib.h"
 #include "system.h"
 #include "tiny_disk.h"
+#include "unprivileged.h"
 
 static tiny_disk::PrivateMounts privateMounts;
 
@@ -79,6 +80,28 @@ class SaveAsTest : public QObject {
     runSaveAs(h, (dir.path() + "/").toStdString(), "self.vtf", true, bytesOf(""));
     QCOMPARE(readAll(at("self.vtf")), QByteArray("only copy"));
     QVERIFY(error.isEmpty());
+  }
+
+  // Onto itself where neither the file nor its folder may be written, as in a game's install
+  // folder: nothing to do, and nothing to report.
+  void savingOntoItselfInAReadOnlyFolderKeepsTheFile() {
+    QTemporaryDir top;
+    const QString folder = top.filePath("game"), self = folder + "/self.vtf";
+    QVERIFY(QDir().mkpath(folder));
+    writeAll(self, "only copy");
+    QVERIFY(::chmod(QFile::encodeName(self).constData(), 0444) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+    QString error;
+    SaveAsHooks h = hooks(self, 1);
+    h.showError = [&](const QString& m) { error = m; };
+    {
+      const UnprivilegedScope user({top.path().toStdString()});
+      QVERIFY2(user.ok(), user.error().c_str());
+      runSaveAs(h, (folder + "/").toStdString(), "self.vtf", true, bytesOf(""));
+    }
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QCOMPARE(readAll(self), QByteArray("only copy"));
+    QCOMPARE(error, QString());
   }
 
   void exportsPassTheFormatCodeAndPackageBytesGoToTheTemporaryFolder() {
