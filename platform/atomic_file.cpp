@@ -166,6 +166,7 @@ bool AtomicFile::open(const std::string& target, LinkRule links) {
       return fail("Can't write", EINVAL);  // a device, a pipe or a socket is never replaced
     }
   }
+  mode &= modeLimit_;
   removeStaleTemporaries(dirFd_, folderOf(path_));
   fd_ = ::openat(dirFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
   if (fd_ >= 0) {

@@ -32,6 +32,8 @@ class AtomicFile {
 
   // The permissions of a file that does not exist yet, before the umask (0666 unless set).
   void setNewFileMode(mode_t mode) { newFileMode_ = mode & 07777; }
+  // No permission beyond these, also when the file being replaced had more.
+  void limitMode(mode_t mode) { modeLimit_ = mode & 07777; }
   bool open(const std::string& target, LinkRule links = LinkRule::Replace);
   bool write(const void* data, size_t size);
   bool commit();
@@ -52,6 +54,7 @@ class AtomicFile {
   int dirFd_ = -1;
   bool unnamed_ = false;
   mode_t newFileMode_ = 0666;
+  mode_t modeLimit_ = 07777;
   std::string path_;       // the resolved target
   std::string name_;       // its last component, in dirFd_
   std::string temporary_;  // the named temporary in dirFd_, while it exists

@@ -156,7 +156,10 @@ bool TWin_Vantor::VMT_KeepRecoveryCopy() {
   const bool known = !VMTState.FileName.isEmpty() && ::stat(QFile::encodeName(VMTState.FileName).constData(), &material) == 0;
   for (const QString& place : places) {
     AtomicFile file;
-    if (known) file.setNewFileMode(material.st_mode & 0666);
+    if (known) {
+      file.setNewFileMode(material.st_mode & 0666);
+      file.limitMode(material.st_mode & 0666);  // also over an older, more open copy
+    }
     // A made-up name: a link there is replaced, never written through.
     if (file.open(QFile::encodeName(place).toStdString(), LinkRule::Replace) && file.write(bytes.constData(), size_t(bytes.size())) &&
         file.commit()) {

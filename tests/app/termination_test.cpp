@@ -92,10 +92,12 @@ TEST(Termination, ASignalClosesWithoutAskingAndKeepsTheChangesBeside) {
     const char* what;
     bool named;       // a material from disk, else a new one
     bool promptOpen;  // the closing question is on screen when the signal comes
+    bool olderCopy;   // a copy readable by all is there already
   } cases[] = {
-      {"a material from disk", true, false},
-      {"a new material", false, false},
-      {"the closing question on screen", true, true},
+      {"a material from disk", true, false, false},
+      {"a new material", false, false, false},
+      {"the closing question on screen", true, true, false},
+      {"an older copy readable by all", true, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,6 +107,10 @@ TEST(Termination, ASignalClosesWithoutAskingAndKeepsTheChangesBeside) {
     const QString material = work.filePath("wall.vmt");
     writeAll(material, original);
     QFile::setPermissions(material, QFile::ReadOwner | QFile::WriteOwner);  // a private material
+    if (c.olderCopy) {
+      writeAll(material + "~", "older");
+      QFile::setPermissions(material + "~", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::ReadGroup);
+    }
     int ready = -1;
     const pid_t child =
         startProgram(data.path(), c.named ? material : QString(), editMaterial(!c.named, c.promptOpen), ready);
