@@ -104,6 +104,13 @@ void BrowserNavigator::openFromPackage(const BrowserRow& row) {
     host_.OpenFailed(name, QStringLiteral("The item is not in the package."));
     return;
   }
+  if (KindOfRow(row) == RowType::Material) {
+    const QString refusal = host_.RefusedMaterialSize(HLLibProcs.hlFileGetSize(item));
+    if (!refusal.isEmpty()) {
+      host_.OpenFailed(name, refusal);
+      return;
+    }
+  }
   if (ZIP_ReadFile(item, buffer, &reason) == 0) {
     host_.OpenFailed(name, reason);
     return;

@@ -44,6 +44,8 @@ class BrowserHost {
   // Opens the texture whose bytes FileBuffer holds under the name given, with caption, view
   // mode, reset view, animation and paint.
   virtual void OpenTextureFromBuffer(const QString& name) = 0;
+  // Why a material of this many bytes is not read at all; empty when it may be.
+  virtual QString RefusedMaterialSize(uint64_t) const { return {}; }
   // An item that could not be read: the window says which and why, without a box.
   virtual void OpenFailed(const QString& name, const QString& reason) = 0;
   // A package the user asked to open that cannot be: an error box with the reason.

@@ -73,6 +73,9 @@ class MainWindowHost final : public BrowserHost {
     w_.VV_SetCaption(w_.VMT_GetFileName());
   }
 
+  QString RefusedMaterialSize(uint64_t size) const override {
+    return size > static_cast<uint64_t>(kMaxMaterialBytes) ? MaterialTooLargeReason() : QString();
+  }
   void OpenTextureFromBuffer(const QString& name) override { w_.VV_ShowTexture(QString(), name); }
   void OpenFailed(const QString& name, const QString& reason) override { w_.VV_OpenFailed(name, reason); }
   void PackageFailed(const QString& name, const QString& reason) override {

@@ -23,6 +23,7 @@ struct FakeHost : BrowserHost {
   std::vector<std::string> log;
   int setRowsCalls = 0;
   bool busyWhileFlushing = false;
+  uint64_t materialLimit = UINT64_MAX;
 
   BrowserRow RowAt(int row) const override { return row >= 0 && row < int(rows.size()) ? rows[row] : BrowserRow{}; }
   int SelectedRow() const override { return selected; }
@@ -55,6 +56,9 @@ struct FakeHost : BrowserHost {
   void OpenMaterialFromBuffer(const QString& name) override {
     log.push_back("material " + name.toStdString() + " " + bufferText());
     materialOpen = true;
+  }
+  QString RefusedMaterialSize(uint64_t size) const override {
+    return size > materialLimit ? QStringLiteral("over %1 bytes").arg(materialLimit) : QString();
   }
   void OpenFailed(const QString& name, const QString& reason) override {
     log.push_back("failed " + name.toStdString() + ": " + reason.toStdString());
@@ -238,6 +242,15 @@ TEST_F(PackageNavigation, OpeningItems) {
   nav.Click();
   EXPECT_EQ(host.log,
             (std::vector<std::string>{"close material", "close texture", "material skin.vmt \"LightmappedGeneric\""}));
+
+  // A material larger than the window takes is refused before a byte of it is read.
+  host.log.clear();
+  fake.calls = {};
+  host.materialLimit = 5;
+  nav.Click();
+  EXPECT_EQ(host.log, (std::vector<std::string>{"close material", "close texture", "failed skin.vmt: over 5 bytes"}));
+  EXPECT_EQ(fake.calls.reads, 0);
+  host.materialLimit = UINT64_MAX;
 
   // The user keeps a modified material: nothing else happens.
   host.log.clear();
