@@ -287,7 +287,7 @@ void VpkReader::measureArchives(const std::string& dirPath, uint64_t dirBytes) {
   archiveSizes_.inDirectory = dirBytes > dataBase_ ? dirBytes - dataBase_ : 0;
   if (dirPath.empty() || archivePrefix_.empty()) return;
   const size_t slash = archivePrefix_.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : archivePrefix_.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "./" : archivePrefix_.substr(0, slash + 1);
   const std::string stem = slash == std::string::npos ? archivePrefix_ : archivePrefix_.substr(slash + 1);
   DIR* d = ::opendir(folder.c_str());
   if (!d) return;

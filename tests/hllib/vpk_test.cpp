@@ -126,6 +126,14 @@ TEST_F(VpkTest, MissingOrShortArchiveFailsOnlyThatStream) {
     EXPECT_EQ(hlStreamRead(s, got.data(), 1), 0u);
     hlFileReleaseStream(item, s);
   }
+  // Opened by a name relative to the working folder, the archives are measured all the same.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(path).parent_path());
+  const hlUInt relative = open(std::filesystem::path(path).filename().string());
+  std::filesystem::current_path(here);
+  ASSERT_NE(relative, 0u);
+  EXPECT_EQ(hlFileGetSize(hltest::find("short.txt")), 4u);
+  EXPECT_EQ(hlFileGetSize(hltest::find("past.txt")), 0u);
 }
 
 struct Breakage {
