@@ -35,6 +35,6 @@ bool InstallTerminationHandler(std::function<void()> onTerminate) {
   struct sigaction action = {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_RESETHAND;  // a second signal, while the close hangs, ends the program
   return ::sigaction(SIGTERM, &action, nullptr) == 0;
 }
