@@ -135,9 +135,11 @@ bool AtomicFile::createNamed(mode_t mode) {
     if (fd < 0) return false;
     fd_ = fd;
     temporary_ = name;
-    // A cleaner that took the file before the lock has removed it: start again.
+    // A cleaner that took the file before the lock has removed it: start again. Where the file
+    // system has no locks, no cleaner can take one either, so none removes the file.
     struct stat info;
-    if (::flock(fd_, LOCK_EX) != 0 || ::fstat(fd_, &info) != 0) return false;
+    if (::flock(fd_, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != ENOSYS) return false;
+    if (::fstat(fd_, &info) != 0) return false;
     if (info.st_nlink > 0) return true;
     ::close(fd_);
     fd_ = -1;

@@ -46,6 +46,19 @@ extern "C" int openat(int dirFd, const char* path, int flags, ...) {
   return real(dirFd, path, flags, mode);
 }
 
+// While set, file locks are refused, as on a network file system without its lock service.
+static bool gNoLocks = false;
+
+extern "C" int flock(int fd, int operation) {
+  if (gNoLocks) {
+    errno = ENOLCK;
+    return -1;
+  }
+  using Real = int (*)(int, int);
+  static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "flock"));
+  return real(fd, operation);
+}
+
 namespace {
 
 std::string readAll(const std::string& path) {
@@ -253,6 +266,22 @@ TEST(AtomicFile, AKilledWriterLeavesNoPartialFile) {
     ::close(ready);
     ::close(liveReady);
   }
+}
+
+// Without unnamed files and without locks a write still lands whole, and the temporaries of
+// writers that may be alive are left alone.
+TEST(AtomicFile, WritesWhereFilesCanNeitherBeUnnamedNorLocked) {
+  NoUnnamedFiles without(true);
+  gNoLocks = true;
+  Folder folder;
+  writeAll(folder / "a.vmt", "old");
+  writeAll(folder / (std::string(kTemporaryPrefix) + "someone"), "a writer's");
+  std::string error;
+  const bool written = WriteFileAtomically(folder / "a.vmt", "new", 3, LinkRule::FollowOwn, &error);
+  gNoLocks = false;
+  EXPECT_TRUE(written) << error;
+  EXPECT_EQ(readAll(folder / "a.vmt"), "new");
+  EXPECT_EQ(namesIn(folder.path), (std::set<std::string>{"a.vmt", std::string(kTemporaryPrefix) + "someone"}));
 }
 
 TEST(AtomicFile, TheQtHelperGivesTheReason) {
